@@ -1,0 +1,22 @@
+find_package(GTest REQUIRED)
+
+# tavrin_add_test(<name> LABEL <unit|headless|gtk|fuzz> SOURCES ... [LIBS ...] [TIMEOUT s] [ENV ...])
+# One executable, one ctest entry, labelled so a part of the suite can run alone.
+function(tavrin_add_test name)
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  if(NOT T_LABEL MATCHES "^(unit|headless|gtk|fuzz)$")
+    message(FATAL_ERROR "tavrin_add_test(${name}): LABEL must be unit, headless, gtk or fuzz")
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main tavrin_warnings)
+  target_compile_definitions(${name} PRIVATE TAVRIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                             TAVRIN_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata")
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+  if(T_ENV)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENV}")
+  endif()
+endfunction()
