@@ -6,7 +6,7 @@
 
 #include "base/glob.hpp"
 #include "base/result.hpp"
-#include "base/url.hpp"
+#include "bridge/origin.hpp"
 
 #include <map>
 #include <memory>
@@ -26,28 +26,32 @@ struct Permission {
 
 struct PermissionSet {
     std::string identifier;               // "default"
-    std::vector<std::string> permissions; // identifiers in order
+    std::vector<std::string> permissions; // in order; may name sets of other manifests
 };
 
 struct PermissionManifest {
     std::string name; // "core", "core:window", ...
     PermissionSet default_set;
     std::map<std::string, Permission> permissions;
-};
-
-// Where a call came from: the shell's own local origin, or any other URL.
-struct Origin {
-    enum class Kind { Local, Remote };
-    Kind kind = Kind::Remote;
-    std::optional<base::Url> url; // set for remote origins
+    std::map<std::string, PermissionSet> sets; // other sets; none in this build
 };
 
 struct CommandGrant {
     enum class OriginKind { Local, Remote };
     OriginKind origin = OriginKind::Local;
-    std::optional<std::string> remote_url_pattern; // for remote grants
+    // For remote grants: a glob over the calling page's whole URL.
+    std::optional<base::GlobPattern> remote_url;
     std::vector<base::GlobPattern> windows;
     std::vector<base::GlobPattern> webviews;
+};
+
+// A grant of permissions to pages of some windows / web views.
+struct Capability {
+    std::vector<std::string> windows;  // label patterns
+    std::vector<std::string> webviews; // label patterns
+    bool local = true;
+    std::vector<std::string> remote_urls; // URL patterns when !local
+    std::vector<std::string> permissions; // "core:default", "core:window:allow-title", ...
 };
 
 class PermissionTable {
@@ -55,27 +59,36 @@ public:
     std::map<std::string, std::vector<CommandGrant>> allowed;
     std::map<std::string, std::vector<CommandGrant>> denied;
     bool app_table = false;
+    // Kept so that capabilities added at run time could be resolved; this
+    // shell never adds one.
     std::map<std::string, PermissionManifest> manifests;
 
     // Guards every lookup; callers hold it while they call check_command_access.
-    // Held by pointer so the table stays movable while it is being built.
+    // Held by pointer so the table stays movable.
     std::mutex& mutex() const { return *m_mutex; }
 
 private:
     std::unique_ptr<std::mutex> m_mutex = std::make_unique<std::mutex>();
 };
 
-// The ten manifests and the resolution of the single capability ("core:default"
-// for local pages of the window "main"). Fails only if a window pattern does
-// not compile.
+// The ten manifests of the built-in command groups, keyed by name.
+std::map<std::string, PermissionManifest> build_manifests();
+
+// Resolves the capability against table.manifests and adds one grant per
+// command to table.allowed / table.denied. Fails on a permission or set the
+// manifests do not hold, a reference cycle, or a pattern that does not compile.
+base::Result<void> resolve_capability(PermissionTable& table, const Capability& capability);
+
+// The build's single capability: "core:default" for local pages of "main".
+Capability default_capability();
+
+// The ten manifests and the resolution of the default capability.
 base::Result<PermissionTable> build_permission_table();
 
 // The five-step lookup; the caller holds table.mutex(). Returns the grants that
-// fit, or nullopt when the call is refused.
-std::optional<std::vector<const CommandGrant*>> check_command_access(const PermissionTable& table,
-                                                                     const std::string& command,
-                                                                     const std::string& window_label,
-                                                                     const std::string& webview_label,
-                                                                     const Origin& origin);
+// fit, or nullopt when the call is refused. Names compare byte for byte.
+std::optional<std::vector<const CommandGrant*>>
+check_command_access(const PermissionTable& table, const std::string& command,
+                     const std::string& window_label, const std::string& webview_label, const Origin& origin);
 
 } // namespace tavrin::bridge
