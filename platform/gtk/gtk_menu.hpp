@@ -1,0 +1,69 @@
+#pragma once
+
+// Menus as GMenu models with one GSimpleAction per item. The models are
+// rebuilt from this tree whenever the installed bar changes, because GMenu
+// expresses separators as sections.
+
+#include "platform/menu.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+
+namespace tavrin::platform::gtk {
+
+class GtkApp;
+class GtkMenuItemImpl;
+
+class GtkMenuImpl final : public Menu {
+public:
+    GtkMenuImpl(GtkApp& app, std::string title) : m_app(app), m_title(std::move(title)) {}
+
+    // ^Menu
+    void append(std::shared_ptr<MenuItem> item) override;
+    const std::string& title() const override { return m_title; }
+
+    // A fresh model of this menu and its submenus (caller owns it).
+    GMenu* build_model() const;
+    const std::vector<std::shared_ptr<GtkMenuItemImpl>>& items() const { return m_items; }
+
+private:
+    GtkApp& m_app;
+    std::string m_title;
+    std::vector<std::shared_ptr<GtkMenuItemImpl>> m_items;
+};
+
+class GtkMenuItemImpl final : public MenuItem {
+public:
+    // A separator when `separator` is set; otherwise an item with an action.
+    GtkMenuItemImpl(GtkApp& app, MenuItemAttributes attributes, bool separator);
+    ~GtkMenuItemImpl() override;
+
+    // ^MenuItem
+    void set_submenu(std::shared_ptr<Menu> submenu) override;
+    void set_enabled(bool enabled) override;
+    const std::string& title() const override { return m_attributes.title; }
+    bool is_separator() const override { return m_separator; }
+    std::shared_ptr<Menu> submenu() const override { return m_submenu; }
+
+    const std::string& detailed_action() const { return m_detailed_action; }
+    const std::string& accelerator() const { return m_accelerator; }
+    const MenuItemAttributes& attributes() const { return m_attributes; }
+    std::shared_ptr<GtkMenuImpl> gtk_submenu() const { return m_gtk_submenu; }
+
+private:
+    static void on_activate(GSimpleAction* action, GVariant* parameter, gpointer self);
+
+    GtkApp& m_app;
+    MenuItemAttributes m_attributes;
+    bool m_separator = false;
+    GSimpleAction* m_action = nullptr;
+    std::string m_detailed_action;
+    std::string m_accelerator;
+    std::shared_ptr<Menu> m_submenu;
+    std::shared_ptr<GtkMenuImpl> m_gtk_submenu;
+};
+
+} // namespace tavrin::platform::gtk
