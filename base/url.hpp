@@ -13,10 +13,13 @@
 
 namespace tavrin::base {
 
+class UrlParser;
+
 class Url {
 public:
     // Parses input against base (if any). On failure the error's kind is
-    // "url" and its message says which rule rejected the input.
+    // "url" and its message says which rule rejected the input. Input that is
+    // not valid UTF-8 is read with U+FFFD in place of each ill-formed sequence.
     static Result<Url> parse(std::string_view input, const Url* base = nullptr);
 
     // The serializations, named as the URL Standard's URL object names them.
@@ -45,14 +48,16 @@ public:
 
     friend bool operator==(const Url& a, const Url& b) { return a.href() == b.href(); }
 
-    // Parser internals; public so the parser's state machine can fill them.
+private:
+    friend class UrlParser;
+
     std::string m_scheme;
     std::string m_username;
     std::string m_password;
     std::optional<std::string> m_host; // serialized host
     std::optional<std::uint16_t> m_port;
-    std::vector<std::string> m_path;           // segments, when not opaque
-    std::optional<std::string> m_opaque_path;  // the opaque path, when it is one
+    std::vector<std::string> m_path;          // segments, when not opaque
+    std::optional<std::string> m_opaque_path; // the opaque path, when it is one
     std::optional<std::string> m_query;
     std::optional<std::string> m_fragment;
 };
