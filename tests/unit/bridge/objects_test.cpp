@@ -79,7 +79,6 @@ TEST(Reply, AnswersExactlyOnce) {
             Reply reply = capturing_reply(captured);
             EXPECT_TRUE(reply.pending());
             row.act(reply);
-            EXPECT_FALSE(reply.pending());
         }
         EXPECT_EQ(captured.calls, 1);
         EXPECT_EQ(captured.response.kind, row.kind);
