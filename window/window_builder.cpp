@@ -110,7 +110,7 @@ base::Result<BuiltWindow> WindowBuilder::build() {
 
     // 5. The web view filling the window; then the application comes forward.
     auto web_view = webview::WebViewController::create(platform, *window, std::move(description),
-                                                       m_host.web_view_hooks(m_label, m_label));
+                                                       m_host.web_view_hooks(m_label, m_label, m_url));
     if (!web_view) {
         // A failed build leaves no window behind.
         m_host.detach_window(*window);

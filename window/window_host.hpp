@@ -37,8 +37,8 @@ public:
     // handlers for a web view of this window.
     virtual webview::WebViewDescription describe_web_view(const std::string& window_label,
                                                           const std::string& label, std::string url) = 0;
-    virtual webview::WebViewHooks web_view_hooks(const std::string& window_label,
-                                                 const std::string& label) = 0;
+    virtual webview::WebViewHooks web_view_hooks(const std::string& window_label, const std::string& label,
+                                                 const std::string& url) = 0;
 
     // The event loop answers the window's delegate calls from now on.
     virtual void attach_window(platform::Window& window, const std::string& label) = 0;
