@@ -56,6 +56,12 @@ GtkApp::GtkApp(std::string application_id, std::string application_name)
 
 GtkApp::~GtkApp() {
     m_poster->close();
+    // Items remove their actions from the application as they go, so the
+    // menus must go while it is still there.
+    m_main_menu.reset();
+    m_windows_menu.reset();
+    m_help_menu.reset();
+    m_services_menu.reset();
     g_signal_handlers_disconnect_by_data(m_app, this);
     if (m_about != nullptr) {
         g_signal_handlers_disconnect_by_data(m_about, this);

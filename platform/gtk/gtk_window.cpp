@@ -34,7 +34,9 @@ GtkWin::GtkWin(GtkApp& app, const WindowAttributes& attributes)
     // a live window the last-window rule never sees go.
     gtk_window_set_hide_on_close(m_window, FALSE);
 
-    m_content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    // Held by us as well: the web view still lives in it for a moment after
+    // the native window is destroyed, until the shell releases the web view.
+    m_content = GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)));
     gtk_widget_set_hexpand(m_content, TRUE);
     gtk_widget_set_vexpand(m_content, TRUE);
     gtk_window_set_child(m_window, m_content);
@@ -44,7 +46,7 @@ GtkWin::GtkWin(GtkApp& app, const WindowAttributes& attributes)
     // title bar outside it. After the first frame the request drops to the
     // minimum, so the user can shrink the window down to it and no further.
     gtk_widget_set_size_request(m_content, points(m_content_size.width), points(m_content_size.height));
-    gtk_widget_add_tick_callback(m_content, on_first_frame, this, nullptr);
+    m_tick = gtk_widget_add_tick_callback(m_content, on_first_frame, this, nullptr);
 
     g_signal_connect(m_window, "close-request", G_CALLBACK(on_close_request), this);
     g_signal_connect(m_window, "notify::is-active", G_CALLBACK(on_active_changed), this);
@@ -59,6 +61,7 @@ GtkWin::~GtkWin() {
         m_closed = true;
         gtk_window_destroy(m_window);
     }
+    g_object_unref(m_content);
     g_object_unref(m_window);
 }
 
@@ -68,6 +71,10 @@ GtkWin* GtkWin::from_native(GtkWindow* window) {
 }
 
 void GtkWin::disconnect() {
+    if (m_tick != 0) {
+        gtk_widget_remove_tick_callback(m_content, m_tick);
+        m_tick = 0;
+    }
     g_signal_handlers_disconnect_by_data(m_window, this);
     if (m_surface != nullptr) {
         g_signal_handlers_disconnect_by_data(m_surface, this);
@@ -82,6 +89,7 @@ gboolean GtkWin::on_first_frame(GtkWidget* widget, GdkFrameClock*, gpointer self
         return G_SOURCE_CONTINUE; // not allocated yet
     }
     window->m_initial_size_applied = true;
+    window->m_tick = 0;
     // Remember the current size as the window's own, then relax the content
     // request to the minimum: GTK keeps the size, the user may now shrink it.
     gtk_window_set_default_size(window->m_window, gtk_widget_get_width(GTK_WIDGET(window->m_window)),

@@ -59,12 +59,13 @@ private:
     void disconnect();
 
     std::uint64_t m_id = 0;
-    GtkWindow* m_window = nullptr; // owned (one reference)
-    GtkWidget* m_content = nullptr;
+    GtkWindow* m_window = nullptr;  // owned (one reference)
+    GtkWidget* m_content = nullptr; // owned (one reference)
     WindowDelegate* m_delegate = nullptr;
     Size m_content_size;
     std::optional<Size> m_min_content_size;
     bool m_initial_size_applied = false;
+    guint m_tick = 0;
     bool m_closed = false;
     bool m_was_minimized = false;
     GdkSurface* m_surface = nullptr; // watched for the minimised state
