@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
@@ -44,18 +45,23 @@ std::string read_all(GInputStream* stream) {
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer);
 
-void ensure_toolkit() {
+// False without a display; the tests then fail with that reason rather than
+// GTK ending the process.
+bool ensure_toolkit() {
     static bool done = false;
     if (done) {
-        return;
+        return true;
+    }
+    if (!gtk_init_check()) {
+        return false;
     }
     done = true;
-    gtk_init();
     WebKitWebContext* context = webkit_web_context_get_default();
     webkit_web_context_register_uri_scheme(context, "ipc", on_scheme_request, nullptr, nullptr);
     // Pages on http://127.0.0.1 call ipc://localhost across origins.
     webkit_security_manager_register_uri_scheme_as_cors_enabled(
         webkit_web_context_get_security_manager(context), "ipc");
+    return true;
 }
 
 } // namespace
@@ -165,7 +171,9 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
 } // namespace
 
 ScriptPage::ScriptPage(const std::vector<std::string>& user_scripts) : m_impl(std::make_unique<Impl>()) {
-    ensure_toolkit();
+    if (!ensure_toolkit()) {
+        throw std::runtime_error("no display to open a window on: run the test under xvfb-run");
+    }
     Impl& impl = *m_impl;
     impl.manager = webkit_user_content_manager_new();
     for (const auto& source : user_scripts) {
