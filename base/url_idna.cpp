@@ -241,7 +241,11 @@ Result<std::string> to_ascii_label(std::string_view label, bool& used_transition
     }
     // An A-label is valid when it decodes to non-ASCII text that encodes back
     // to the same A-label: then mapping left it unchanged and every check
-    // above passed on its Unicode form.
+    // above passed on its Unicode form. libidn2 encodes no label longer than
+    // 63 bytes, so longer ones are refused before decoding costs quadratic time.
+    if (lower.size() > IDN2_LABEL_MAX_LENGTH) {
+        return url_error("domain has an A-label longer than 63 bytes");
+    }
     const auto decoded = to_unicode(lower);
     if (!decoded || decoded->empty() || is_ascii(*decoded)) {
         return url_error("domain has an invalid Punycode label");

@@ -150,6 +150,9 @@ TEST(Url, ConvertsInternationalDomainsToAscii) {
         {"http://xn--1-0hc/", ""},
         // A-labels that are not canonical.
         {"http://xn--/", ""},
+        {"http://xn--" + std::string(60, 'a') + "/", ""}, // longer than 63 bytes
+        // A huge A-label is refused before decoding it (which is quadratic).
+        {"http://xn--" + std::string(300000, 'a') + "/", ""},
         {"http://xn--a/", ""},         // decodes to a control character
         {"http://xn--abc-/", ""},      // decodes to ASCII
         {"http://xn--zn7c/", ""},      // decodes to U+FFFD
