@@ -1,6 +1,13 @@
 #pragma once
 
 // Glob patterns for window and web-view labels: '*', '?' and '[...]' classes.
+//
+// The syntax is that of fnmatch(3) without flags: '*' is any run of
+// characters and '?' any one character, '/' included (labels may contain
+// "/"); "[a-c]" is a class with ranges, "[!a-c]" or "[^a-c]" its complement,
+// a ']' first in a class is a member, "[:alpha:]" and the other POSIX names
+// classify ASCII; a backslash quotes the next character. Characters are
+// Unicode scalar values of the UTF-8 text, whatever the process locale.
 
 #include "base/result.hpp"
 
