@@ -90,6 +90,16 @@ std::vector<std::string> Application::window_labels() const {
     return labels;
 }
 
+bridge::ResourceTable* Application::window_resources(const std::string& label) {
+    auto found = m_windows.find(label);
+    return found == m_windows.end() ? nullptr : found->second.resources.get();
+}
+
+bridge::ResourceTable* Application::web_view_resources(const std::string& label) {
+    auto found = m_web_views.find(label);
+    return found == m_web_views.end() || !found->second.web_view ? nullptr : found->second.resources.get();
+}
+
 bool Application::has_window(const std::string& label) const {
     return m_windows.contains(label);
 }

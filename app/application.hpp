@@ -73,6 +73,11 @@ public:
     std::vector<std::string> window_labels() const;
     // The announcements made so far: ("webview" | "window", label).
     const std::vector<std::pair<std::string, std::string>>& announcements() const { return m_announcements; }
+    // The resource tables of the application, a window and a web view (null
+    // when there is no such window or web view).
+    bridge::ResourceTable& resources() { return m_resources; }
+    bridge::ResourceTable* window_resources(const std::string& label);
+    bridge::ResourceTable* web_view_resources(const std::string& label);
     bool setup_hook_taken() const { return !m_setup_hook.has_value(); }
     int setup_hook_runs() const { return m_setup_hook_runs; }
 

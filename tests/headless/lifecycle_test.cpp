@@ -173,6 +173,52 @@ TEST(Lifecycle, StandardActionsReachTheFirstResponderThatHandlesThem) {
     EXPECT_TRUE(shell.exit_statuses.empty());
 }
 
+class LoggedResource final : public bridge::Resource {
+public:
+    LoggedResource(std::vector<std::string>& log, std::string name) : m_log(log), m_name(std::move(name)) {}
+    void close() override { m_log.push_back(m_name); }
+
+private:
+    std::vector<std::string>& m_log;
+    std::string m_name;
+};
+
+TEST(Lifecycle, TheExitSequenceReleasesPageObjectsApplicationFirstThenWindowsThenWebViews) {
+    struct Way {
+        const char* name;
+        std::function<void(ShellHarness&)> end;
+    };
+    const Way ways[] = {
+        {"quit", [](ShellHarness& s) { s.platform.app().press_key_equivalent("q", kModifierCommand); }},
+        {"close",
+         [](ShellHarness& s) {
+             s.main_window()->click_close_button();
+             s.run_until_stopped();
+             s.finish();
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ShellHarness shell;
+        shell.start_and_launch();
+        std::vector<std::string> released;
+        auto& app = shell.application();
+        ASSERT_TRUE(app.window_resources("main") && app.web_view_resources("main"));
+        // Added in the reverse of the expected release order.
+        ASSERT_TRUE(
+            app.web_view_resources("main")->add(std::make_shared<LoggedResource>(released, "webview")));
+        ASSERT_TRUE(app.window_resources("main")->add(std::make_shared<LoggedResource>(released, "window")));
+        ASSERT_TRUE(app.resources().add(std::make_shared<LoggedResource>(released, "application")));
+
+        way.end(shell);
+        EXPECT_EQ(shell.exit_statuses, std::vector<int>{0});
+        if (std::string_view(way.name) == "quit")
+            EXPECT_EQ(released, (std::vector<std::string>{"application", "window", "webview"}));
+        else // the window and its web view went with the window itself
+            EXPECT_EQ(released, (std::vector<std::string>{"application"}));
+    }
+}
+
 TEST(Lifecycle, MenuIdsPostedFromAnotherThreadWakeTheLoop) {
     ShellHarness shell;
     shell.start_and_launch();
