@@ -3,6 +3,7 @@
 #include "base/percent.hpp"
 #include "bridge/content_type.hpp"
 #include "bridge/js_embed.hpp"
+#include "bridge/json_depth.hpp"
 #include "bridge/wire_names.hpp"
 
 #include <nlohmann/json.hpp>
@@ -119,8 +120,11 @@ SchemeReading read_scheme_request(SchemeRequest request, std::string window_labe
     if (content_type == OctetStreamType) {
         call.arguments = std::move(request.body);
     } else if (content_type == JsonType) {
-        if (request.body.empty()) {
+        const std::string_view body(reinterpret_cast<const char*>(request.body.data()), request.body.size());
+        if (body.empty()) {
             call.arguments = nlohmann::json::object();
+        } else if (json_nesting_exceeds(body)) {
+            return unreadable(json_too_deep_text());
         } else {
             try {
                 call.arguments = nlohmann::json::parse(request.body.begin(), request.body.end());

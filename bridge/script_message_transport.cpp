@@ -1,6 +1,7 @@
 #include "bridge/script_message_transport.hpp"
 
 #include "bridge/js_embed.hpp"
+#include "bridge/json_depth.hpp"
 #include "bridge/wire_names.hpp"
 
 #include <limits>
@@ -30,6 +31,8 @@ std::optional<std::uint32_t> as_u32(const nlohmann::json& value) {
 
 ScriptMessageReading read_script_message(std::string_view message, std::string_view frame_url,
                                          std::string window_label, std::string webview_label) {
+    if (json_nesting_exceeds(message))
+        return invalid(json_too_deep_text());
     nlohmann::json object;
     try {
         object = nlohmann::json::parse(message);

@@ -129,6 +129,9 @@ TEST(SchemeTransport, TransportLevelAnswers) {
     rows.push_back({"error callback not text", changed({{"Shell-Error", "\xc3\xa9"}}), 500,
                     "Shell-Error header value must be a string"});
     rows.push_back({"bad JSON body", changed({}, "{\"a\":"), 500, json_error_empty_array});
+    // Echoing this back used to overflow the stack in the serialiser.
+    rows.push_back({"JSON nested past the limit", changed({}, std::string(513, '[') + std::string(513, ']')),
+                    500, "JSON nests deeper than 512 levels"});
     rows.push_back({"other content type", changed({{"Content-Type", "text/plain; charset=utf-8"}}), 500,
                     "content type text/plain is not implemented"});
     rows.push_back({"form content type", changed({{"Content-Type", "application/x-www-form-urlencoded"}}),

@@ -1,5 +1,6 @@
 #include "bridge/bridge.hpp"
 #include "bridge/js_embed.hpp"
+#include "bridge/json_depth.hpp"
 #include "bridge/script_message_transport.hpp"
 #include "fake_groups.hpp"
 
@@ -59,6 +60,11 @@ TEST(ScriptMessage, RefusesMalformedMessagesWithAConsoleLine) {
         {"header value a number",
          R"({"cmd":"x","callback":1,"error":2,"payload":{},"options":{"headers":{"A":1}},"invokeKey":"k"})",
          "\"options.headers\" values must be strings"},
+        // The message object is one level; its payload may add 511 more.
+        {"payload nested past the limit",
+         R"({"cmd":"x","callback":1,"error":2,"invokeKey":"k","payload":)" + std::string(512, '[') +
+             std::string(512, ']') + "}",
+         "JSON nests deeper than 512 levels"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -126,6 +132,42 @@ TEST(ScriptMessage, ReadsWellFormedMessages) {
             EXPECT_EQ(call.headers.entries()[i].name, row.headers[i].name);
             EXPECT_EQ(call.headers.entries()[i].value, row.headers[i].value);
         }
+    }
+}
+
+TEST(ScriptMessage, PayloadMayNestUpToTheLimit) {
+    // The message object is one level; its payload may add 511 more.
+    const std::string payload = std::string(511, '[') + std::string(511, ']');
+    const std::string text =
+        R"({"cmd":"x","callback":1,"error":2,"invokeKey":"k","payload":)" + payload + "}";
+    auto reading = read_script_message(text, "shell://localhost/", "main", "main");
+    ASSERT_TRUE(std::holds_alternative<CommandRequest>(reading))
+        << std::get<ScriptMessageError>(reading).message;
+    EXPECT_EQ(std::get<CommandRequest>(reading).arguments, Arguments(nlohmann::json::parse(payload)));
+}
+
+TEST(JsonNesting, CountsOnlyStructure) {
+    struct Row {
+        std::string text;
+        std::size_t limit;
+        bool exceeds;
+    };
+    const Row rows[] = {
+        // text                                 limit  exceeds
+        {"[]", 1, false},
+        {"[[]]", 1, true},
+        {"{\"a\":{}}", 1, true},
+        {"[{}, {}, {}]", 2, false},
+        {"\"[[[[\"", 1, false},
+        {"[\"\\\"[[[\"]", 1, false}, // escaped quote keeps the string open
+        {"[\"\\\\\"[[]", 1, true},   // escaped backslash closes it
+        {"]]]]][[", 2, false},       // stray closers do not buy depth
+        {"", 0, false},
+        {"[", 0, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(json_nesting_exceeds(row.text, row.limit), row.exceeds);
     }
 }
 
