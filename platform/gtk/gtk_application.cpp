@@ -52,6 +52,12 @@ GtkApp::GtkApp(std::string application_id, std::string application_name)
     }
     m_app = gtk_application_new(application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
     g_signal_connect(m_app, "activate", G_CALLBACK(on_activate), this);
+    // GTK accepts a menu bar only once the application is registered; the
+    // shell installs its bar before the loop runs, so it is applied here.
+    g_signal_connect_after(m_app, "startup", G_CALLBACK(+[](GApplication*, gpointer self) {
+                               static_cast<GtkApp*>(self)->rebuild_menubar();
+                           }),
+                           this);
 }
 
 GtkApp::~GtkApp() {
@@ -177,6 +183,9 @@ void GtkApp::main_menu_changed() {
 }
 
 void GtkApp::rebuild_menubar() {
+    if (!g_application_get_is_registered(G_APPLICATION(m_app))) {
+        return; // applied at start-up
+    }
     auto bar = std::dynamic_pointer_cast<GtkMenuImpl>(m_main_menu);
     if (!bar) {
         gtk_application_set_menubar(m_app, nullptr);

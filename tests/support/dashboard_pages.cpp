@@ -39,19 +39,30 @@ std::string sanitize_value(std::string_view query) {
 DashboardPage frame_page() {
     // Runs in a cross-origin child frame. Every attempt is recorded, and the
     // outcome goes to the parent, the one channel a cross-origin frame has.
-    return html("Frame", "",
-                "<p id=frame>frame</p><script>\n"
-                "const msg = new URLSearchParams(location.search).get('msg') || 'from-frame';\n"
-                "const tries = {};\n"
-                "function attempt(name, fn) { try { fn(); tries[name] = 'sent'; } catch (e) { tries[name] = "
-                "String(e && e.name); } }\n"
-                "attempt('messageHandlers', () => window.webkit.messageHandlers.ipc.postMessage(msg));\n"
-                "attempt('ipc', () => window.ipc.postMessage(msg));\n"
-                "attempt('parentDocument', () => parent.document.dispatchEvent(new CustomEvent('message', "
-                "{detail: msg})));\n"
-                "parent.postMessage({origin: location.origin, pageSaw: window.__pageSaw, tries: tries,\n"
-                "  shellMarker: typeof window.isDesktopShell, webkit: typeof window.webkit}, '*');\n"
-                "</script>");
+    return html(
+        "Frame", "",
+        "<p id=frame>frame</p><script>\n"
+        "const msg = new URLSearchParams(location.search).get('msg') || 'from-frame';\n"
+        "const tries = {};\n"
+        "function attempt(name, fn) { try { fn(); tries[name] = 'sent'; } catch (e) { tries[name] = "
+        "String(e && e.name); } }\n"
+        "attempt('messageHandlers', () => window.webkit.messageHandlers.ipc.postMessage(msg));\n"
+        "attempt('ipc', () => window.ipc.postMessage(msg));\n"
+        "attempt('parentDocument', () => parent.document.dispatchEvent(new CustomEvent('message', "
+        "{detail: msg})));\n"
+        "parent.postMessage({origin: location.origin, pageSaw: window.__pageSaw, tries: tries,\n"
+        "  shellMarker: typeof window.isDesktopShell, webkit: typeof window.webkit}, '*');\n"
+        "// A text the parent hands over is tried the same ways, then reported.\n"
+        "addEventListener('message', (e) => {\n"
+        "  const relayed = {};\n"
+        "  const text = String(e.data);\n"
+        "  try { window.webkit.messageHandlers.ipc.postMessage(text); relayed.messageHandlers = 'sent'; }\n"
+        "  catch (err) { relayed.messageHandlers = String(err && err.name); }\n"
+        "  try { window.ipc.postMessage(text); relayed.ipc = 'sent'; }\n"
+        "  catch (err) { relayed.ipc = String(err && err.name); }\n"
+        "  parent.postMessage({relayed: relayed}, '*');\n"
+        "});\n"
+        "</script>");
 }
 
 } // namespace
@@ -70,7 +81,9 @@ DashboardPage dashboard_page(std::string_view path, std::string_view query,
         // The src is set from the server side so the page holds no logic
         // beyond collecting the frame's report.
         std::string body = "<h1>frames</h1><script>window.__frameReport = null;\n"
-                           "addEventListener('message', (e) => { window.__frameReport = e.data; });</script>"
+                           "addEventListener('message', (e) => { if (e.data && e.data.relayed) "
+                           "window.__relayReport = e.data; "
+                           "else window.__frameReport = e.data; });</script>"
                            "<iframe id=cross src=\"" +
                            frame_src + "\"></iframe>";
         return html("Frames", "", body);

@@ -37,7 +37,9 @@ struct DashboardPageContext {
 //                      report arrives in window.__frameReport
 //   /frame             tries every way to reach the shell's message handler
 //                      with the text of its "msg" query parameter, then
-//                      reports to its parent with postMessage
+//                      reports to its parent with postMessage; a text the
+//                      parent posts to it is tried again and reported in the
+//                      parent's window.__relayReport
 //   /links             a target="_blank" link (#blank), a download link
 //                      (#download), a link to an undisplayable file
 //                      (#undisplayable) and a window.open button (#open)

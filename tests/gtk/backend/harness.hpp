@@ -69,6 +69,12 @@ struct InstalledBar {
 };
 InstalledBar install_bar();
 
+// The running GtkApplication.
+GtkApplication* gtk_app();
+// Activates whatever the application binds to a GTK accelerator string
+// ("<Control>w"), as the key press would. False when nothing is bound.
+bool press(const char* accelerator);
+
 // Waits until the page's title is `expected` (titles arrive after the load).
 bool wait_for_title(platform::WebView& web_view, const std::string& expected);
 

@@ -24,30 +24,6 @@ public:
     int asked = 0;
 };
 
-GtkApplication* gtk_app() {
-    return GTK_APPLICATION(g_application_get_default());
-}
-
-// Activates whatever the accelerator is bound to, as a key press would.
-bool press(const char* accelerator) {
-    char** actions = gtk_application_get_actions_for_accel(gtk_app(), accelerator);
-    bool any = actions[0] != nullptr;
-    for (char** action = actions; *action != nullptr; ++action) {
-        char* name = nullptr;
-        GVariant* target = nullptr;
-        if (g_action_parse_detailed_name(*action, &name, &target, nullptr)) {
-            const char* bare = g_str_has_prefix(name, "app.") ? name + 4 : name;
-            g_action_group_activate_action(G_ACTION_GROUP(gtk_app()), bare, target);
-            g_free(name);
-            if (target != nullptr) {
-                g_variant_unref(target);
-            }
-        }
-    }
-    g_strfreev(actions);
-    return any;
-}
-
 TEST(GtkMenu, ShortcutsMapCommandToCtrlOptionToAltControlToSuper) {
     auto bar = install_bar();
     struct Row {
