@@ -187,7 +187,10 @@ Result<std::string> encode_label(const std::string& label, bool& used_transition
     if (attempt.rc != IDN2_OK) {
         return idna_error(attempt.rc);
     }
-    std::string result = std::move(attempt.out);
+    // Swapped rather than move-constructed: GCC 12 at -O2 reports a false
+    // maybe-uninitialized on the moved-into string's inline buffer.
+    std::string result;
+    result.swap(attempt.out);
 
     if (substituted > 0) {
         // Only the ASCII part of an A-label (before its last "-") or a label
