@@ -119,7 +119,10 @@ TEST(Startup, WebViewLoadsTheDashboardWithTheScriptsInOrderAndTheBannerLast) {
     }
     EXPECT_EQ(scripts[0].source, webview::IpcEntryScript);
     EXPECT_EQ(scripts[1].source, webview::ShellMarkerScript);
-    EXPECT_NE(scripts[2].source.find(shell.application().bridge_key()), std::string::npos);
+    // The transport carries this launch's key (escaped as a script literal).
+    auto transport = webview::render_bridge_transport_script(shell.application().bridge_key());
+    ASSERT_TRUE(transport);
+    EXPECT_EQ(scripts[2].source, transport.value());
     EXPECT_EQ(scripts[4].source, webview::BridgeCoreScript);
     EXPECT_EQ(scripts.back().source, webview::OfflineBannerScript);
     EXPECT_EQ(scripts.back().source.size(), 978u);
