@@ -31,6 +31,30 @@ inline constexpr bool k_use_message_dialog = !GTK_CHECK_VERSION(4, 10, 0);
 // destination is chosen, so nothing is ever written.
 // Remove when WebKitNavigationAction reports downloads.
 
+// Key equivalents go to the page first, and only keys the page leaves alone
+// reach the menu shortcuts. GTK runs a window's application accelerators
+// ("gtk-application-shortcuts") and the shortcuts the menu bar registers with
+// the window's shortcut manager ("gtk-shortcut-manager-capture") in the
+// capture phase, ahead of the focused widget; WebKitGTK forwards every key the
+// page did not handle back up to the toplevel. Moving both controllers to the
+// bubble phase gives that order. They are found by GTK's own names; if a GTK
+// version renames them, nothing is found and shortcuts keep GTK's order (a
+// display test notices).
+// Remove if GTK gains a setting for the phase of application shortcuts.
+inline void let_focused_widget_see_keys_before_application_shortcuts(GtkWidget* window) {
+    GListModel* controllers = gtk_widget_observe_controllers(window);
+    for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+        auto* controller = static_cast<GtkEventController*>(g_list_model_get_item(controllers, i));
+        const char* name = gtk_event_controller_get_name(controller);
+        if (name != nullptr && (g_str_equal(name, "gtk-application-shortcuts") ||
+                                g_str_equal(name, "gtk-shortcut-manager-capture"))) {
+            gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_BUBBLE);
+        }
+        g_object_unref(controller);
+    }
+    g_object_unref(controllers);
+}
+
 // WebKitGTK has no picture-in-picture preference (the GTK port shows no PiP
 // control). Nothing to set. Revisit if WebKitSettings gains one.
 

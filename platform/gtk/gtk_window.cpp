@@ -1,5 +1,6 @@
 #include "platform/gtk/gtk_window.hpp"
 
+#include "platform/gtk/compat.hpp"
 #include "platform/gtk/gtk_application.hpp"
 
 #include <atomic>
@@ -47,6 +48,8 @@ GtkWin::GtkWin(GtkApp& app, const WindowAttributes& attributes)
     // minimum, so the user can shrink the window down to it and no further.
     gtk_widget_set_size_request(m_content, points(m_content_size.width), points(m_content_size.height));
     m_tick = gtk_widget_add_tick_callback(m_content, on_first_frame, this, nullptr);
+
+    compat::let_focused_widget_see_keys_before_application_shortcuts(GTK_WIDGET(m_window));
 
     g_signal_connect(m_window, "close-request", G_CALLBACK(on_close_request), this);
     g_signal_connect(m_window, "notify::is-active", G_CALLBACK(on_active_changed), this);

@@ -98,3 +98,42 @@ TEST(GtkMenu, EditActionsGoToTheFocusedWebView) {
 
 } // namespace
 } // namespace tavrin::gtk_tests
+
+namespace tavrin::gtk_tests {
+namespace {
+
+// A real key press through the X server, as the user's keyboard sends it.
+bool type_keys(const char* keys) {
+    std::string command = std::string("xdotool key ") + keys;
+    int status = 0;
+    return g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, nullptr) &&
+           g_spawn_check_wait_status(status, nullptr);
+}
+
+TEST(GtkMenu, KeysGoToThePageFirstAndOnlyUnhandledOnesReachTheMenu) {
+    auto bar = install_bar();
+    auto page = open_page(default_configuration());
+    ASSERT_TRUE(page);
+    CountingDelegate delegate;
+    page->window->set_delegate(&delegate);
+    ASSERT_TRUE(page->load(dashboard().url("/dashboard")));
+    ASSERT_TRUE(spin_until([&] { return page->window->is_key(); }));
+    ASSERT_TRUE(eval_json(page->native(), "window.__keys = []; addEventListener('keydown', (e) => {"
+                                          "  if (!e.ctrlKey) return; window.__keys.push(e.key);"
+                                          "  if (e.key === 'a') e.preventDefault(); }); 1"));
+
+    // The page takes Ctrl+A for itself: Select All never runs.
+    ASSERT_TRUE(type_keys("ctrl+a"));
+    EXPECT_TRUE(eval_until(page->native(), "window.__keys", R"(["a"])"));
+    settle(page->native());
+    EXPECT_EQ(eval_json(page->native(), "String(getSelection())"), R"("")");
+
+    // The page sees Ctrl+W and leaves it: the menu's Close Window gets it.
+    ASSERT_TRUE(type_keys("ctrl+w"));
+    EXPECT_TRUE(eval_until(page->native(), "window.__keys", R"(["a","w"])"));
+    EXPECT_TRUE(spin_until([&] { return delegate.asked == 1; }));
+    page->window->set_delegate(nullptr);
+}
+
+} // namespace
+} // namespace tavrin::gtk_tests
