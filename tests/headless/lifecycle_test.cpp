@@ -171,6 +171,8 @@ TEST(Lifecycle, StandardActionsReachTheFirstResponderThatHandlesThem) {
     app.run_until_idle();
     EXPECT_FALSE(window->is_closed());
     EXPECT_TRUE(shell.exit_statuses.empty());
+    // No item of the default bar ever produces a menu event.
+    EXPECT_EQ(shell.count(RunEvent::Kind::Menu), 0u);
 }
 
 class LoggedResource final : public bridge::Resource {
