@@ -26,6 +26,8 @@ constexpr const char* k_restart_id = "com.tavrinone.restart.desktop";
 
 app::Application* g_app = nullptr;
 support::TestDashboard* g_dashboard = nullptr;
+// The has-visible-windows flag of each reopen event the shell reported.
+std::vector<bool> g_reopens;
 
 WebKitWebView* main_view() {
     auto* controller = g_app->web_view("main");
@@ -241,6 +243,31 @@ TEST(Shell, ContentProcessCrashReloadsWithTheScriptsRunAgain) {
                            R"([true,"object",true])"));
 }
 
+TEST(Shell, ASecondLaunchIsTheReopenAndOpensNoSecondWindow) {
+    const guint windows = g_list_length(gtk_application_get_windows(gtk_app()));
+    std::string self = g_file_read_link("/proc/self/exe", nullptr);
+    std::string url = g_dashboard->url("/dashboard");
+    const char* argv[] = {self.c_str(), "--second-launch", url.c_str(), nullptr};
+    GPid pid = 0;
+    ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                              nullptr, &pid, nullptr));
+    // The second process asks this one to activate and waits for the answer,
+    // so this loop must keep running while it does.
+    int child_status = -1;
+    g_child_watch_add(
+        pid,
+        +[](GPid child, int status, gpointer out) {
+            *static_cast<int*>(out) = g_spawn_check_wait_status(status, nullptr) ? 0 : 1;
+            g_spawn_close_pid(child);
+        },
+        &child_status);
+    ASSERT_TRUE(spin_until([&] { return child_status != -1 && !g_reopens.empty(); }));
+    EXPECT_EQ(child_status, 0);
+    EXPECT_EQ(g_reopens, std::vector<bool>{true});
+    EXPECT_EQ(g_list_length(gtk_application_get_windows(gtk_app())), windows);
+    EXPECT_NE(g_app->window("main"), nullptr);
+}
+
 struct ChildRun {
     int status = -1;
     std::string out;
@@ -360,6 +387,17 @@ int child_main(int argc, char** argv) {
     return 4; // the shell ends the process itself
 }
 
+// Starts the shell while another instance with the same id runs: the system
+// hands the launch to that one, and this process ends.
+int second_launch_main(const std::string& url) {
+    auto platform = make_platform(k_shell_id, "");
+    app::BuildSettings settings;
+    settings.dashboard_url = url;
+    settings.identifier = k_shell_id;
+    app::run(settings, *platform);
+    return 0;
+}
+
 } // namespace
 } // namespace tavrin::gtk_tests
 
@@ -368,6 +406,9 @@ int main(int argc, char** argv) {
     using namespace tavrin::gtk_tests;
     if (argc > 1 && std::string(argv[1]) == "--phase") {
         return child_main(argc, argv);
+    }
+    if (argc > 2 && std::string(argv[1]) == "--second-launch") {
+        return second_launch_main(argv[2]);
     }
     ::testing::InitGoogleTest(&argc, argv);
     auto started = support::TestDashboard::start();
@@ -381,6 +422,9 @@ int main(int argc, char** argv) {
 
     app::TestHooks hooks;
     hooks.observe_event = [&](const bridge::RunEvent& event) {
+        if (event.kind == bridge::RunEvent::Kind::Reopen) {
+            g_reopens.push_back(event.has_visible_windows);
+        }
         if (event.kind != bridge::RunEvent::Kind::Ready) {
             return;
         }
