@@ -52,7 +52,10 @@ std::optional<std::string> window_title(Application& application, const std::str
 
 } // namespace
 
-Shell::~Shell() = default;
+Shell::~Shell() {
+    if (m_menu_target)
+        m_menu_target->store(nullptr);
+}
 
 std::unique_ptr<Shell> Shell::start(const BuildSettings& settings, platform::Platform& platform) {
     const TestHooks& test = hooks_of(settings);
@@ -116,13 +119,15 @@ std::unique_ptr<Shell> Shell::start(const BuildSettings& settings, platform::Pla
     application.loop().install();
 
     // 7. The menu-event handler posts chosen ids into the loop.
-    EventLoop* loop = &application.loop();
-    menu::set_menu_event_handler([loop](const std::string& id) {
-        RunEvent event;
-        event.kind = RunEvent::Kind::Menu;
-        event.menu_id = id;
-        loop->post_event(std::move(event)); // dropped once the loop is gone
-    });
+    shell->m_menu_target = std::make_shared<std::atomic<EventLoop*>>(&application.loop());
+    menu::set_menu_event_handler(
+        [target = std::weak_ptr<std::atomic<EventLoop*>>(shell->m_menu_target)](const std::string& id) {
+            RunEvent event;
+            event.kind = RunEvent::Kind::Menu;
+            event.menu_id = id;
+            if (auto loop = target.lock(); loop && *loop)
+                (*loop)->post_event(std::move(event)); // dropped once the loop is gone
+        });
 
     // 8. The menu bar: built, registered, installed, current.
     const auto& package = application.context().package;

@@ -8,6 +8,7 @@
 #include "app/build_settings.hpp"
 #include "platform/platform.hpp"
 
+#include <atomic>
 #include <memory>
 
 namespace tavrin::app {
@@ -35,6 +36,9 @@ private:
 
     platform::Platform& m_platform;
     std::unique_ptr<Application> m_application;
+    // The menu-event handler reaches the loop through this; a handler that
+    // outlives the shell finds it empty and drops the id.
+    std::shared_ptr<std::atomic<EventLoop*>> m_menu_target;
 };
 
 // The entry point's one call. Does not return while the loop runs; the
