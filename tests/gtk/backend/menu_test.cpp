@@ -128,9 +128,14 @@ TEST(GtkMenu, KeysGoToThePageFirstAndOnlyUnhandledOnesReachTheMenu) {
     settle(page->native());
     EXPECT_EQ(eval_json(page->native(), "String(getSelection())"), R"("")");
 
+    // No keyboard zoom: the page sees the keys and the zoom stays at 100 %.
+    ASSERT_TRUE(type_keys("ctrl+plus ctrl+equal ctrl+minus"));
+    EXPECT_TRUE(eval_until(page->native(), "window.__keys.length", "4"));
+    EXPECT_EQ(webkit_web_view_get_zoom_level(page->native()), 1.0);
+
     // The page sees Ctrl+W and leaves it: the menu's Close Window gets it.
     ASSERT_TRUE(type_keys("ctrl+w"));
-    EXPECT_TRUE(eval_until(page->native(), "window.__keys", R"(["a","w"])"));
+    EXPECT_TRUE(eval_until(page->native(), "window.__keys.slice(-1)", R"(["w"])"));
     EXPECT_TRUE(spin_until([&] { return delegate.asked == 1; }));
     page->window->set_delegate(nullptr);
 }
