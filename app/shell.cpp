@@ -125,8 +125,11 @@ std::unique_ptr<Shell> Shell::start(const BuildSettings& settings, platform::Pla
             RunEvent event;
             event.kind = RunEvent::Kind::Menu;
             event.menu_id = id;
-            if (auto loop = target.lock(); loop && *loop)
-                (*loop)->post_event(std::move(event)); // dropped once the loop is gone
+            // Dropped once the loop is gone.
+            if (auto slot = target.lock()) {
+                if (EventLoop* loop = slot->load())
+                    loop->post_event(std::move(event));
+            }
         });
 
     // 8. The menu bar: built, registered, installed, current.
