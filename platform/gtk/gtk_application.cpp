@@ -86,11 +86,9 @@ void GtkApp::run() {
         g_application_set_flags(G_APPLICATION(m_app), G_APPLICATION_NON_UNIQUE);
     }
     g_application_run(G_APPLICATION(m_app), 0, nullptr);
+    // Tasks still queued never run: the loop is over and the process is
+    // about to end. New posts are refused from here on.
     m_poster->close();
-    // Drain posted tasks that can no longer run; their destroy-notify frees them.
-    while (g_main_context_pending(nullptr)) {
-        g_main_context_iteration(nullptr, FALSE);
-    }
 }
 
 void GtkApp::on_activate(GApplication*, gpointer self) {
