@@ -313,6 +313,52 @@ TEST(GtkWebView, FileInputGetsWhatTheChooserAnswers) {
     std::filesystem::remove_all(std::filesystem::path(picked).parent_path());
 }
 
+GtkMessageDialog* open_message_dialog() {
+    GListModel* toplevels = gtk_window_get_toplevels();
+    GtkMessageDialog* found = nullptr;
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+        auto* window = static_cast<GObject*>(g_list_model_get_item(toplevels, i));
+        if (GTK_IS_MESSAGE_DIALOG(window) && gtk_widget_get_visible(GTK_WIDGET(window))) {
+            found = GTK_MESSAGE_DIALOG(window);
+        }
+        g_object_unref(window);
+    }
+    return found;
+}
+
+TEST(GtkWebView, CameraRequestsAskTheUser) {
+    struct Row {
+        const char* name;
+        int response;
+        const char* outcome;
+    };
+    const Row rows[] = {
+        {"allowed", GTK_RESPONSE_ACCEPT, R"("granted")"},
+        {"refused", GTK_RESPONSE_REJECT, R"("NotAllowedError")"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto page = open_page(default_configuration());
+        ASSERT_TRUE(page);
+        // Xvfb has no camera; the engine's stand-in devices make the request real.
+        webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(page->native()), TRUE);
+        ASSERT_TRUE(page->load(dashboard().url("/dashboard")));
+        ASSERT_TRUE(eval_json(
+            page->native(),
+            "navigator.mediaDevices.getUserMedia({video: true}).then(s => { window.__media = "
+            "'granted'; s.getTracks().forEach(t => t.stop()); }, e => window.__media = e.name); 1"));
+        GtkMessageDialog* dialog = nullptr;
+        ASSERT_TRUE(spin_until([&] { return (dialog = open_message_dialog()) != nullptr; }));
+        char* text = nullptr;
+        g_object_get(dialog, "text", &text, nullptr);
+        EXPECT_STREQ(text, "Allow “127.0.0.1” to use your camera?");
+        g_free(text);
+        gtk_dialog_response(GTK_DIALOG(dialog), row.response);
+        EXPECT_TRUE(eval_until(page->native(), "window.__media", row.outcome));
+        EXPECT_EQ(open_message_dialog(), nullptr);
+    }
+}
+
 GtkDropTarget* drop_target_of(GtkWidget* widget) {
     GListModel* controllers = gtk_widget_observe_controllers(widget);
     GtkDropTarget* found = nullptr;
