@@ -140,5 +140,15 @@ TEST(GtkMenu, KeysGoToThePageFirstAndOnlyUnhandledOnesReachTheMenu) {
     page->window->set_delegate(nullptr);
 }
 
+TEST(GtkMenu, TabMovesFocusThroughLinks) {
+    auto page = open_page(default_configuration());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->load(dashboard().url("/links")));
+    ASSERT_TRUE(spin_until([&] { return page->window->is_key(); }));
+    // The first focusable element of the page is a link, the button comes last.
+    ASSERT_TRUE(type_keys("Tab"));
+    EXPECT_TRUE(eval_until(page->native(), "document.activeElement.id", R"("blank")"));
+}
+
 } // namespace
 } // namespace tavrin::gtk_tests
