@@ -1,6 +1,7 @@
 #include "tests/gtk/backend/harness.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
@@ -89,6 +90,8 @@ int run_tests_in_launch(int argc, char** argv, const std::string& application_id
     g_platform->application().set_delegate(nullptr);
     g_platform.reset();
     g_dashboard.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(g_data_directory, ignored);
     return status;
 }
 

@@ -11,11 +11,13 @@
 #include "tests/gtk/backend/harness.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 
 namespace tavrin::gtk_tests {
@@ -179,6 +181,7 @@ std::optional<Screen> screenshot() {
     in.read(screen.rgb.data(), static_cast<std::streamsize>(screen.rgb.size()));
     std::remove(png.c_str());
     std::remove(ppm.c_str());
+    g_rmdir(std::filesystem::path(png).parent_path().c_str());
     if (magic != "P6" || max != 255 || !in) {
         return std::nullopt;
     }
