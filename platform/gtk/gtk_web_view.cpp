@@ -7,6 +7,8 @@
 #include "platform/gtk/page_glue.hpp"
 #include "platform/gtk/web_engine.hpp"
 
+#include <cassert>
+
 #include <libsoup/soup.h>
 
 namespace tavrin::platform::gtk {
@@ -519,25 +521,30 @@ bool GtkWebViewImpl::handle_scheme_request(WebKitURISchemeRequest* request) {
 }
 
 void GtkWebViewImpl::load_url(const std::string& url) {
+    assert(m_app.is_main_thread());
     webkit_web_view_load_uri(m_view, url.c_str());
 }
 
 void GtkWebViewImpl::evaluate_script(const std::string& source) {
+    assert(m_app.is_main_thread());
     webkit_web_view_evaluate_javascript(m_view, source.c_str(), static_cast<gssize>(source.size()), nullptr,
                                         nullptr, nullptr, nullptr, nullptr);
 }
 
 void GtkWebViewImpl::reload() {
+    assert(m_app.is_main_thread());
     webkit_web_view_reload(m_view);
 }
 
 void GtkWebViewImpl::print() {
+    assert(m_app.is_main_thread());
     WebKitPrintOperation* operation = webkit_print_operation_new(m_view);
     webkit_print_operation_run_dialog(operation, m_window.native());
     g_object_unref(operation);
 }
 
 void GtkWebViewImpl::perform_edit_command(EditCommand command) {
+    assert(m_app.is_main_thread());
     if (const char* name = editing_command(command)) {
         webkit_web_view_execute_editing_command(m_view, name);
     }

@@ -4,6 +4,7 @@
 #include "platform/gtk/gtk_application.hpp"
 
 #include <atomic>
+#include <cassert>
 
 namespace tavrin::platform::gtk {
 namespace {
@@ -22,7 +23,7 @@ int points(double value) {
 } // namespace
 
 GtkWin::GtkWin(GtkApp& app, const WindowAttributes& attributes)
-    : m_id(next_window_id()), m_content_size(attributes.content_size),
+    : m_poster(app.poster()), m_id(next_window_id()), m_content_size(attributes.content_size),
       m_min_content_size(attributes.min_content_size) {
     m_window = GTK_WINDOW(g_object_ref_sink(gtk_application_window_new(app.native())));
     gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(m_window), TRUE);
@@ -144,10 +145,12 @@ void GtkWin::center() {
 }
 
 void GtkWin::make_key_and_order_front() {
+    assert(m_poster->is_main_thread());
     gtk_window_present(m_window);
 }
 
 void GtkWin::perform_close() {
+    assert(m_poster->is_main_thread());
     if (!m_closed) {
         gtk_window_close(m_window); // emits close-request, answered above
     }
@@ -178,6 +181,7 @@ void GtkWin::toggle_full_screen() {
 }
 
 void GtkWin::close() {
+    assert(m_poster->is_main_thread());
     if (m_closed) {
         return;
     }
@@ -193,6 +197,7 @@ void GtkWin::close() {
 }
 
 void GtkWin::set_title(const std::string& title) {
+    assert(m_poster->is_main_thread());
     gtk_window_set_title(m_window, title.c_str());
 }
 
@@ -202,6 +207,7 @@ std::string GtkWin::title() const {
 }
 
 void GtkWin::set_min_content_size(std::optional<Size> size) {
+    assert(m_poster->is_main_thread());
     m_min_content_size = size;
     if (!m_initial_size_applied) {
         return; // the first frame still asks for the full content size

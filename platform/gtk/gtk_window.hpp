@@ -8,12 +8,14 @@
 #include "platform/window.hpp"
 
 #include <cstdint>
+#include <memory>
 
 #include <gtk/gtk.h>
 
 namespace tavrin::platform::gtk {
 
 class GtkApp;
+class MainThreadPoster;
 
 class GtkWin final : public Window {
 public:
@@ -58,6 +60,7 @@ private:
     static void on_realize(GtkWidget* widget, gpointer self);
     void disconnect();
 
+    std::shared_ptr<MainThreadPoster> m_poster;
     std::uint64_t m_id = 0;
     GtkWindow* m_window = nullptr;  // owned (one reference)
     GtkWidget* m_content = nullptr; // owned (one reference)
