@@ -241,6 +241,7 @@ void GtkWebViewImpl::connect_signals() {
     g_signal_connect(m_view, "create", G_CALLBACK(on_create), this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+    g_signal_connect(m_view, "load-failed", G_CALLBACK(on_load_failed), this);
     g_signal_connect(m_view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), this);
     g_signal_connect(m_view, "permission-request", G_CALLBACK(on_permission_request), this);
 }
@@ -345,9 +346,17 @@ gboolean GtkWebViewImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
         webkit_policy_decision_ignore(decision);
         return TRUE;
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
-        // Displayable or not, a response is used, never downloaded; one the
-        // engine cannot show simply fails to load and the page stays.
-        webkit_policy_decision_use(decision);
+        // A response is never downloaded. One the engine can show is used.
+        // One it cannot show is dropped: where "use" makes other engines stop
+        // the load and keep the page, WebKitGTK would commit an empty
+        // document in its place. Dropping it gives the first outcome: the
+        // page stays, nothing is saved, no dialog opens.
+        if (webkit_response_policy_decision_is_mime_type_supported(
+                WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+            webkit_policy_decision_use(decision);
+        } else {
+            webkit_policy_decision_ignore(decision);
+        }
         return TRUE;
     }
     return FALSE;
@@ -369,6 +378,16 @@ void GtkWebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
         self->m_configuration.on_page_load(PageLoadEvent::Finished,
                                            text_or_empty(webkit_web_view_get_uri(view)));
     }
+}
+
+gboolean GtkWebViewImpl::on_load_failed(WebKitWebView*, WebKitLoadEvent, char*, GError* error, gpointer) {
+    // A response the engine cannot show (used, never downloaded) ends its
+    // load here; without this the engine would replace the page with an
+    // error page of its own, and the page must stay as it was.
+    bool not_shown = g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_MIME_TYPE) ||
+                     g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                     WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+    return not_shown ? TRUE : FALSE; // other failures keep the engine's own error page
 }
 
 void GtkWebViewImpl::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,

@@ -53,6 +53,7 @@ private:
                                      gpointer);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
+    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer);
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
     static gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest*, gpointer);
     static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest*, gpointer);

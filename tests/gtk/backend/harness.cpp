@@ -173,6 +173,17 @@ namespace {
 using platform::MenuItemAttributes;
 using platform::StandardAction;
 
+MenuItemAttributes attributes(std::string title, StandardAction action, std::string key, std::uint64_t mask,
+                              std::function<void()> on_activate = {}) {
+    MenuItemAttributes out;
+    out.title = std::move(title);
+    out.action = action;
+    out.key_equivalent = std::move(key);
+    out.modifier_mask = mask;
+    out.on_activate = std::move(on_activate);
+    return out;
+}
+
 std::shared_ptr<platform::MenuItem> item(InstalledBar& bar, MenuItemAttributes attributes) {
     auto made = test_platform().create_menu_item(std::move(attributes));
     EXPECT_TRUE(made);
@@ -197,35 +208,26 @@ InstalledBar install_bar() {
     using namespace platform;
     InstalledBar bar;
     auto about = item(
-        bar,
-        {"About Tavrin One", StandardAction::None, "", 0, true, [] {
-             test_platform().application().order_front_about_panel(AboutPanelOptions{"Tavrin One", "0.1.0"});
-         }});
+        bar, attributes("About Tavrin One", StandardAction::None, "", 0, [] {
+            test_platform().application().order_front_about_panel(AboutPanelOptions{"Tavrin One", "0.1.0"});
+        }));
     auto app_menu = menu(bar, "Tavrin One",
                          {about, test_platform().create_separator_item().value(),
-                          item(bar, {"Hide Others",
-                                     StandardAction::HideOthers,
-                                     "h",
-                                     kModifierCommand | kModifierOption,
-                                     true,
-                                     {}})});
+                          item(bar, attributes("Hide Others", StandardAction::HideOthers, "h",
+                                               kModifierCommand | kModifierOption))});
     auto file_menu =
         menu(bar, "File",
-             {item(bar, {"Close Window", StandardAction::PerformClose, "w", kModifierCommand, true, {}})});
+             {item(bar, attributes("Close Window", StandardAction::PerformClose, "w", kModifierCommand))});
     auto edit_menu =
         menu(bar, "Edit",
-             {item(bar, {"Redo", StandardAction::Redo, "z", kModifierCommand | kModifierShift, true, {}}),
-              item(bar, {"Select All", StandardAction::SelectAll, "a", kModifierCommand, true, {}})});
+             {item(bar, attributes("Redo", StandardAction::Redo, "z", kModifierCommand | kModifierShift)),
+              item(bar, attributes("Select All", StandardAction::SelectAll, "a", kModifierCommand))});
     auto view_menu = menu(bar, "View",
-                          {item(bar, {"Toggle Full Screen",
-                                      StandardAction::ToggleFullScreen,
-                                      "f",
-                                      kModifierCommand | kModifierControl,
-                                      true,
-                                      {}})});
+                          {item(bar, attributes("Toggle Full Screen", StandardAction::ToggleFullScreen, "f",
+                                                kModifierCommand | kModifierControl))});
     auto main_menu = menu(bar, "", {});
     for (auto& sub : {app_menu, file_menu, edit_menu, view_menu}) {
-        auto holder = item(bar, {sub->title(), StandardAction::None, "", 0, true, {}});
+        auto holder = item(bar, attributes(sub->title(), StandardAction::None, "", 0));
         holder->set_submenu(sub);
         main_menu->append(holder);
     }

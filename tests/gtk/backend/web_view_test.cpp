@@ -231,12 +231,13 @@ TEST(GtkWebView, DownloadsAndUndisplayableFilesLeaveThePageAndTheDiskAlone) {
         {"download", "/payload.bin"},
         {"undisplayable", "/archive.tar"},
     };
-    auto page = open_page(default_configuration());
-    ASSERT_TRUE(page);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.link);
+        auto page = open_page(default_configuration());
+        ASSERT_TRUE(page);
         const std::string url = dashboard().url("/links");
         ASSERT_TRUE(page->load(url));
+        const auto page_loads = dashboard().request_count("/links");
         ASSERT_TRUE(eval_json(page->native(), "window.__stay = 'here'; document.getElementById('" +
                                                   std::string(row.link) + "').click(); 1"));
         // Wait for the engine to fetch it and to decide what to do.
@@ -245,6 +246,7 @@ TEST(GtkWebView, DownloadsAndUndisplayableFilesLeaveThePageAndTheDiskAlone) {
         settle(page->native());
         EXPECT_EQ(page->web_view->url(), url);
         EXPECT_EQ(eval_json(page->native(), "window.__stay"), R"("here")");
+        EXPECT_EQ(dashboard().request_count("/links"), page_loads);
     }
     const char* home = g_get_home_dir();
     EXPECT_EQ(files_under(home), std::vector<std::string>{});
