@@ -3,6 +3,7 @@
 #include "app/app_directories.hpp"
 #include "app/fatal_error.hpp"
 #include "app/test_hooks.hpp"
+#include "bridge/channel.hpp"
 #include "bridge/scheme_transport.hpp"
 #include "bridge/script_message_transport.hpp"
 #include "local_origin/window_origin.hpp"
@@ -172,10 +173,18 @@ webview::WebViewHooks Application::web_view_hooks(const std::string& window_labe
         auto alive = self.lock();
         return !alive || !*alive || (*alive)->groups_allow_navigation(target);
     };
-    // Load progress goes to the groups, which do nothing visible with it;
-    // file drags become page events once pages can listen for them.
-    hooks.on_page_load = [](platform::PageLoadEvent, const std::string&) {};
-    hooks.on_drag = [](const platform::DragEvent&) {};
+    // A commit starts a new document with a new callback registry: the old
+    // document's listeners and channels go. File drags become page events.
+    hooks.on_page_load = [self, label](platform::PageLoadEvent event, const std::string&) {
+        auto alive = self.lock();
+        if (alive && *alive && event == platform::PageLoadEvent::Started && (*alive)->m_builtin.event)
+            (*alive)->m_builtin.page_committed(label);
+    };
+    hooks.on_drag = [self, label](const platform::DragEvent& event) {
+        auto alive = self.lock();
+        if (alive && *alive && (*alive)->m_builtin.event)
+            (*alive)->m_builtin.event->on_drag(label, event);
+    };
     return hooks;
 }
 
@@ -258,6 +267,43 @@ void Application::fatal_error(const std::string& message, std::source_location w
 
 void Application::announce_created(const std::string& kind, const std::string& label) {
     m_announcements.emplace_back(kind, label);
+    if (m_builtin.event)
+        m_builtin.event->on_created(kind, label);
+}
+
+bridge::groups::ShellIdentity Application::identity() const {
+    return {m_context.package.name, m_context.package.version.to_string(), m_settings.identifier};
+}
+
+std::string Application::home() const {
+    return home_directory();
+}
+
+std::vector<std::pair<std::string, std::string>> Application::web_view_labels() const {
+    std::vector<std::pair<std::string, std::string>> labels;
+    for (const auto& [label, entry] : m_web_views) {
+        if (!entry.web_view)
+            continue;
+        const auto window = m_web_view_window.find(label);
+        labels.emplace_back(label, window == m_web_view_window.end() ? std::string() : window->second);
+    }
+    return labels;
+}
+
+void Application::run_script(const std::string& web_view_label, std::string script) {
+    // The tables are the main thread's: look the web view up there.
+    std::weak_ptr<Application*> self = m_self;
+    m_loop.post([self, web_view_label, script = std::move(script)]() mutable {
+        auto alive = self.lock();
+        if (!alive || !*alive)
+            return;
+        if (auto* view = (*alive)->web_view(web_view_label))
+            view->run_script(std::move(script));
+    });
+}
+
+std::shared_ptr<bridge::ChannelPayloadQueue> Application::channel_queue() {
+    return state<bridge::ChannelPayloadQueue>();
 }
 
 void Application::on_ready() {
@@ -284,10 +330,9 @@ void Application::dispatch(const RunEvent& event) {
 }
 
 bool Application::window_listeners_prevent_close(const std::string& label) {
-    // Only a page subscribed to the window's close-requested event could hold
-    // the close back; no page can subscribe yet.
-    static_cast<void>(label);
-    return false;
+    // Only a page of the window subscribed to its close-requested event holds
+    // the close back; the event group then hands the request to the page.
+    return m_builtin.event && m_builtin.event->window_has_close_listener(label);
 }
 
 void Application::remove_window(const std::string& label) {

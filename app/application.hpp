@@ -12,6 +12,8 @@
 #include "base/task_runtime.hpp"
 #include "bridge/bridge.hpp"
 #include "bridge/command_group_store.hpp"
+#include "bridge/groups/builtin_groups.hpp"
+#include "bridge/groups/shell_access.hpp"
 #include "bridge/resource_table.hpp"
 #include "local_origin/scheme_handler.hpp"
 #include "menu/menu_model.hpp"
@@ -33,7 +35,7 @@ class Application;
 
 using SetupHook = std::function<base::Result<void>(Application&)>;
 
-class Application final : public window::WindowHost, public LoopClient {
+class Application final : public window::WindowHost, public LoopClient, public bridge::groups::ShellAccess {
 public:
     Application(platform::Platform& platform, const BuildSettings& settings, ShellContext context,
                 std::string bridge_key, std::string bridge_transport_script, SetupHook setup_hook);
@@ -70,14 +72,18 @@ public:
     // Main thread. Window and web view by label, or null.
     platform::Window* window(const std::string& label) const;
     webview::WebViewController* web_view(const std::string& label) const;
-    std::vector<std::string> window_labels() const;
+    std::vector<std::string> window_labels() const override;
     // The announcements made so far: ("webview" | "window", label).
     const std::vector<std::pair<std::string, std::string>>& announcements() const { return m_announcements; }
     // The resource tables of the application, a window and a web view (null
     // when there is no such window or web view).
     bridge::ResourceTable& resources() { return m_resources; }
-    bridge::ResourceTable* window_resources(const std::string& label);
-    bridge::ResourceTable* web_view_resources(const std::string& label);
+    bridge::ResourceTable* window_resources(const std::string& label) override;
+    bridge::ResourceTable* web_view_resources(const std::string& label) override;
+    // The built-in groups that also hear about pages and windows: page
+    // commits, file drags, close requests and created announcements.
+    void set_builtin_groups(bridge::groups::BuiltinGroups groups) { m_builtin = std::move(groups); }
+    const bridge::groups::BuiltinGroups& builtin_groups() const { return m_builtin; }
     bool setup_hook_taken() const { return !m_setup_hook.has_value(); }
     int setup_hook_runs() const { return m_setup_hook_runs; }
 
@@ -96,6 +102,16 @@ public:
                          std::unique_ptr<webview::WebViewController> web_view) override;
     [[noreturn]] void fatal_error(const std::string& message, std::source_location where) override;
     void announce_created(const std::string& kind, const std::string& label) override;
+
+    // ^ShellAccess
+    bridge::groups::ShellIdentity identity() const override;
+    std::string home() const override;
+    platform::Window* find_window(const std::string& label) const override { return window(label); }
+    std::vector<std::pair<std::string, std::string>> web_view_labels() const override;
+    bool web_view_alive(const std::string& label) const override { return web_view(label) != nullptr; }
+    bridge::ResourceTable& app_resources() override { return m_resources; }
+    void run_script(const std::string& web_view_label, std::string script) override;
+    std::shared_ptr<bridge::ChannelPayloadQueue> channel_queue() override;
 
     // ^LoopClient
     void on_ready() override;
@@ -148,6 +164,7 @@ private:
     std::map<std::string, std::string> m_web_view_window; // web view label -> window label
     bridge::ResourceTable m_resources;
     std::vector<std::pair<std::string, std::string>> m_announcements;
+    bridge::groups::BuiltinGroups m_builtin;
     // Answers to pages come back through the main thread and check this.
     std::shared_ptr<Application*> m_self = std::make_shared<Application*>(this);
 };

@@ -44,12 +44,6 @@ private:
     fatal_exit("error while running the Tavrin One desktop app: " + error.render(), where);
 }
 
-std::optional<std::string> window_title(Application& application, const std::string& label) {
-    if (auto* window = application.window(label))
-        return window->title();
-    return std::nullopt;
-}
-
 } // namespace
 
 Shell::~Shell() {
@@ -144,16 +138,14 @@ std::unique_ptr<Shell> Shell::start(const BuildSettings& settings, platform::Pla
     application.set_current_menu(shared_bar->id);
 
     // 9. The eight built-in groups, in order.
-    bridge::groups::GroupAccess access;
-    access.window.title = [&application](const std::string& label) {
-        return window_title(application, label);
-    };
-    for (auto& group : bridge::groups::make_builtin_groups(std::move(access))) {
+    auto builtin = bridge::groups::make_builtin_groups(application);
+    for (auto group : builtin.in_order) {
         if (test.failing_group && *test.failing_group == group->identifier())
             group = std::make_shared<FailingGroup>(group);
         if (auto registered = application.groups().register_group(group); !registered)
             startup_failure(registered.error());
     }
+    application.set_builtin_groups(std::move(builtin));
 
     // 10. The channel queue in the state table. 11. The channel group.
     auto queue = std::make_shared<bridge::ChannelPayloadQueue>();

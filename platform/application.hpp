@@ -3,6 +3,7 @@
 // The process-wide application object: the system event loop, activation,
 // the installed menus, the About panel and the one door into the main thread.
 
+#include "platform/geometry.hpp"
 #include "platform/menu.hpp"
 
 #include <functional>
@@ -36,6 +37,18 @@ struct AboutPanelOptions {
     std::optional<std::string> application_name;
     std::optional<std::string> application_version;
 };
+
+// A display attached to the system. Frames are in logical points with the
+// origin at the top left of the whole desktop.
+struct Monitor {
+    std::string name;
+    Rect frame;
+    // The part of the frame that windows may use (without panels and docks).
+    Rect work_area;
+    double scale_factor = 1;
+};
+
+enum class Theme { Light, Dark };
 
 struct OpenPanelOptions {
     bool allow_multiple = false;
@@ -84,6 +97,15 @@ public:
     // or nullopt on cancel, exactly once on the main thread.
     virtual void run_open_panel(const OpenPanelOptions& options,
                                 std::function<void(std::optional<std::vector<std::string>>)> done) = 0;
+
+    // Main thread only. The attached monitors, the primary one first; empty
+    // when the system reports none.
+    virtual std::vector<Monitor> monitors() const = 0;
+    // Main thread only. The pointer in desktop coordinates (logical points,
+    // origin top left), or nullopt when the system does not tell.
+    virtual std::optional<Point> cursor_position() const = 0;
+    // Main thread only. The appearance the user chose for applications.
+    virtual Theme theme() const = 0;
 
     // The name under which the system knows the running application, if any.
     virtual std::optional<std::string> running_application_name() const = 0;

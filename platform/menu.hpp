@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tavrin::platform {
 
@@ -44,6 +46,13 @@ enum ModifierFlag : std::uint64_t {
 
 class Menu;
 
+// A menu item's icon: straight RGBA, 4 bytes per pixel, rows top-down.
+struct MenuIcon {
+    std::vector<std::uint8_t> rgba;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
 struct MenuItemAttributes {
     // Text as shown (the mnemonic rule has already been applied).
     std::string title;
@@ -52,6 +61,9 @@ struct MenuItemAttributes {
     std::string key_equivalent;
     std::uint64_t modifier_mask = 0;
     bool enabled = true;
+    // Set for an item that shows a check mark (checked or not).
+    std::optional<bool> checked;
+    std::optional<MenuIcon> icon;
     // When set, the item is its own target: choosing it calls this on the main
     // thread instead of sending `action` (About, and items made by pages).
     std::function<void()> on_activate;
@@ -64,6 +76,12 @@ public:
     // Caller: menu/ on the main thread. Attaches `submenu` so the item opens it.
     virtual void set_submenu(std::shared_ptr<Menu> submenu) = 0;
     virtual void set_enabled(bool enabled) = 0;
+    // Caller: the menu command group, main thread. Change what an item shows.
+    virtual void set_title(const std::string& title) = 0;
+    // Only for an item made with `checked` set; others ignore it.
+    virtual void set_checked(bool checked) = 0;
+    virtual void set_key_equivalent(const std::string& key_equivalent, std::uint64_t modifier_mask) = 0;
+    virtual void set_icon(std::optional<MenuIcon> icon) = 0;
 
     virtual const std::string& title() const = 0;
     virtual bool is_separator() const = 0;
@@ -77,6 +95,10 @@ public:
     // Caller: menu/ on the main thread. Items keep the enabled state they are
     // given: every backend menu is created with automatic enabling off.
     virtual void append(std::shared_ptr<MenuItem> item) = 0;
+    // Caller: the menu command group, main thread. `index` is at most the
+    // number of items; an index past the end does nothing.
+    virtual void insert(std::size_t index, std::shared_ptr<MenuItem> item) = 0;
+    virtual void remove_at(std::size_t index) = 0;
     virtual const std::string& title() const = 0;
 };
 

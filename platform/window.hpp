@@ -5,8 +5,10 @@
 // window without asking or telling its delegate anything.
 
 #include "platform/geometry.hpp"
+#include "platform/menu.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,6 +106,17 @@ public:
     virtual bool is_key() const = 0;
     // A minimised window is not visible.
     virtual bool is_visible() const = 0;
+    // The style bits the window was created with (StyleMask).
+    virtual std::uint64_t style_mask() const = 0;
+    virtual bool is_always_on_top() const = 0;
+
+    // The window's own menu (null removes it). Where the platform draws one
+    // menu bar per application the menu takes that bar's place.
+    virtual void set_menu(std::shared_ptr<Menu> menu) = 0;
+    // Shows `menu` as a context menu over the window's content, at `position`
+    // (content coordinates, logical points, origin top left) or at the
+    // pointer when nullopt. Returns at once; a chosen item activates as usual.
+    virtual void popup_menu(std::shared_ptr<Menu> menu, std::optional<Point> position) = 0;
 };
 
 } // namespace tavrin::platform

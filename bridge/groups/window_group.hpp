@@ -1,25 +1,24 @@
 #pragma once
 
-// The `window` command group: commands about the window a page lives in.
+// The `window` command group: queries about a window (the caller's own, or
+// the one named by the optional `label` argument) and the monitors, plus
+// the maximise toggle of the drag-region script. Sizes and positions are in
+// physical pixels (logical points times the scale factor), positions with
+// the origin at the top left of the desktop.
 
 #include "bridge/command_group.hpp"
 
-#include <functional>
 #include <optional>
 #include <string>
 
 namespace tavrin::bridge::groups {
 
-// What the group reads from the application, on the main thread.
-struct WindowAccess {
-    // The title of the window with this label, or nullopt when there is none.
-    std::function<std::optional<std::string>(const std::string& label)> title;
-};
+class ShellAccess;
 
 class WindowGroup final : public CommandGroup {
 public:
-    WindowGroup(WindowAccess access, std::optional<std::string> script)
-        : m_access(std::move(access)), m_script(std::move(script)) {}
+    WindowGroup(ShellAccess& shell, std::optional<std::string> script)
+        : m_shell(shell), m_script(std::move(script)) {}
 
     // ^CommandGroup
     std::string_view identifier() const override { return "window"; }
@@ -27,11 +26,13 @@ public:
     bool handle(std::string_view command_name, Invocation&& invocation) override;
 
 private:
-    WindowAccess m_access;
+    ShellAccess& m_shell;
     std::optional<std::string> m_script;
 };
 
 // The error a command answers when the window it acts on is gone.
 std::string window_not_found_text(const std::string& label);
+// The error of a command that only some platforms have.
+std::string not_supported_text(std::string_view command);
 
 } // namespace tavrin::bridge::groups

@@ -342,6 +342,16 @@ std::shared_ptr<HeadlessMenuItem> HeadlessApplication::press_key_equivalent(cons
     return item;
 }
 
+std::vector<Monitor> HeadlessApplication::monitors() const {
+    Monitor monitor;
+    monitor.name = m_screen.name;
+    monitor.frame = {{0, 0}, m_screen.size};
+    monitor.work_area = {{0, m_screen.menu_bar_height},
+                         {m_screen.size.width, m_screen.size.height - m_screen.menu_bar_height}};
+    monitor.scale_factor = m_screen.backing_scale_factor;
+    return {monitor};
+}
+
 bool HeadlessApplication::choose_menu_item(const std::vector<std::string>& path) {
     std::shared_ptr<HeadlessMenu> menu = m_main_menu;
     for (std::size_t i = 0; i < path.size() && menu; ++i) {

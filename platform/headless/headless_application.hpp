@@ -27,6 +27,9 @@ class HeadlessWindow;
 struct Screen {
     Size size{1440, 900};
     double backing_scale_factor = 2.0;
+    std::string name = "Headless Display";
+    // The menu bar's strip along the top is not part of the work area.
+    double menu_bar_height = 25;
 };
 
 class HeadlessApplication final : public Application {
@@ -51,6 +54,9 @@ public:
     void order_front_about_panel(const AboutPanelOptions& options) override;
     void run_open_panel(const OpenPanelOptions& options,
                         std::function<void(std::optional<std::vector<std::string>>)> done) override;
+    std::vector<Monitor> monitors() const override;
+    std::optional<Point> cursor_position() const override { return m_cursor; }
+    Theme theme() const override { return m_theme; }
     std::optional<std::string> running_application_name() const override { return m_running_name; }
     bool post(std::function<void()> task) override;
     bool is_main_thread() const override { return std::this_thread::get_id() == m_main_thread; }
@@ -95,6 +101,10 @@ public:
     bool has_visible_windows() const;
     const Screen& screen() const { return m_screen; }
 
+    // The system's side: where the pointer is and which appearance is chosen.
+    void move_cursor(std::optional<Point> position) { m_cursor = position; }
+    void set_theme(Theme theme) { m_theme = theme; }
+
     // --- The user's hands. All on the main thread. ---
 
     // Delivers a standard action along the responder chain: the key window's
@@ -129,6 +139,8 @@ private:
 
     Screen m_screen;
     std::optional<std::string> m_running_name;
+    std::optional<Point> m_cursor = Point{0, 0};
+    Theme m_theme = Theme::Light;
     std::thread::id m_main_thread;
     ApplicationDelegate* m_delegate = nullptr;
     std::optional<ActivationPolicy> m_activation_policy;

@@ -19,6 +19,8 @@ public:
 
     // ^Menu
     void append(std::shared_ptr<MenuItem> item) override;
+    void insert(std::size_t index, std::shared_ptr<MenuItem> item) override;
+    void remove_at(std::size_t index) override;
     const std::string& title() const override { return m_title; }
 
     const std::vector<std::shared_ptr<HeadlessMenuItem>>& items() const { return m_items; }
@@ -38,6 +40,10 @@ public:
     // ^MenuItem
     void set_submenu(std::shared_ptr<Menu> submenu) override;
     void set_enabled(bool enabled) override { m_attributes.enabled = enabled; }
+    void set_title(const std::string& title) override { m_attributes.title = title; }
+    void set_checked(bool checked) override;
+    void set_key_equivalent(const std::string& key_equivalent, std::uint64_t modifier_mask) override;
+    void set_icon(std::optional<MenuIcon> icon) override { m_attributes.icon = std::move(icon); }
     const std::string& title() const override { return m_attributes.title; }
     bool is_separator() const override { return m_separator; }
     std::shared_ptr<Menu> submenu() const override { return m_submenu; }

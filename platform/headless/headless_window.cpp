@@ -43,6 +43,11 @@ HeadlessWindow::~HeadlessWindow() {
     m_application.window_destroyed(*this);
 }
 
+void HeadlessWindow::popup_menu(std::shared_ptr<Menu> menu, std::optional<Point> position) {
+    // Recorded only: the test chooses an item of it with its own hands.
+    m_popups.push_back({std::move(menu), position});
+}
+
 Size HeadlessWindow::frame_size_for_content(Size content) const {
     const auto style = m_attributes.style_mask;
     const bool has_title_bar = (style & kStyleTitled) && !(style & kStyleFullSizeContentView);

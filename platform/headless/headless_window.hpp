@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tavrin::platform::headless {
 
@@ -49,6 +50,10 @@ public:
     bool is_full_screen() const override { return m_full_screen; }
     bool is_key() const override;
     bool is_visible() const override;
+    std::uint64_t style_mask() const override { return m_attributes.style_mask; }
+    bool is_always_on_top() const override { return m_attributes.always_on_top; }
+    void set_menu(std::shared_ptr<Menu> menu) override { m_menu = std::move(menu); }
+    void popup_menu(std::shared_ptr<Menu> menu, std::optional<Point> position) override;
 
     // Test hands and inspection.
     // The close button in the title bar: what a click does.
@@ -66,6 +71,14 @@ public:
     Size min_frame_size() const;
     int will_close_count() const { return m_will_close_count; }
 
+    // The window's own menu, and the context menus shown over it, in order.
+    std::shared_ptr<Menu> menu() const { return m_menu; }
+    struct Popup {
+        std::shared_ptr<Menu> menu;
+        std::optional<Point> position;
+    };
+    const std::vector<Popup>& popups() const { return m_popups; }
+
     HeadlessWebView* web_view() const { return m_web_view; }
     void attach_web_view(HeadlessWebView* web_view) { m_web_view = web_view; }
 
@@ -82,6 +95,8 @@ private:
     Rect m_frame;
     std::optional<Rect> m_frame_before_zoom;
     std::optional<Rect> m_frame_before_full_screen;
+    std::shared_ptr<Menu> m_menu;
+    std::vector<Popup> m_popups;
     bool m_ordered_in = false;
     bool m_miniaturized = false;
     bool m_zoomed = false;
