@@ -164,4 +164,25 @@ TEST(Process, CloseWindowWhileTheAboutPanelIsKeyClosesOnlyThePanel) {
     EXPECT_EQ(count_lines(outcome.out, "event exit"), 1u) << outcome.out;
 }
 
+TEST(Process, APageListeningForTheCloseHoldsItUntilItLetsGo) {
+    const Outcome outcome = run_scenario("close-held-by-page");
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(count_lines(outcome.out, "main-window open"), 1u) << outcome.out;
+    EXPECT_EQ(count_lines(outcome.out, "page heard shell://close-requested"), 1u) << outcome.out;
+    EXPECT_EQ(count_lines(outcome.out, "event close-requested"), 2u) << outcome.out;
+    EXPECT_EQ(count_lines(outcome.out, "event destroyed"), 1u) << outcome.out;
+    EXPECT_EQ(count_lines(outcome.out, "event exit"), 1u) << outcome.out;
+}
+
+TEST(Process, TheDashboardCannotHoldTheClose) {
+    const Outcome outcome = run_scenario("dashboard-cannot-hold-close");
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(count_lines(outcome.out, "page refused Command plugin:event|listen not allowed by ACL"), 1u)
+        << outcome.out;
+    EXPECT_EQ(count_lines(outcome.out, "event close-requested"), 1u) << outcome.out;
+    EXPECT_EQ(count_lines(outcome.out, "event exit"), 1u) << outcome.out;
+}
+
 } // namespace

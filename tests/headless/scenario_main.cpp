@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,44 @@ void say(const std::string& line) {
 
 using Step = std::function<void(HeadlessPlatform&)>;
 
+// A page's view of the bridge: the key comes from the transport script the
+// shell injected into the committed document, as the page's own script has it.
+std::string injected_key(tavrin::platform::headless::HeadlessWebView& view) {
+    static const std::string marker = "var invokeKey = ";
+    for (const auto& script :
+         view.documents().empty() ? std::vector<std::string>{} : view.documents().back()) {
+        const auto at = script.find(marker);
+        if (at == std::string::npos)
+            continue;
+        const auto end = script.find(';', at);
+        return nlohmann::json::parse(script.substr(at + marker.size(), end - at - marker.size()))
+            .get<std::string>();
+    }
+    return {};
+}
+
+// The page at `page_url` calls a command by script message; the answer goes
+// to callback 1, a failure to callback 2.
+void page_calls(HeadlessPlatform& platform, const std::string& page_url, const std::string& command,
+                nlohmann::json args) {
+    auto* view = platform.window_titled("Tavrin One")->web_view();
+    nlohmann::json message = {{"cmd", command},     {"callback", 1},
+                              {"error", 2},         {"payload", std::move(args)},
+                              {"options", nullptr}, {"invokeKey", injected_key(*view)}};
+    view->post_script_message(message.dump(), page_url);
+}
+
+// What the page's callbacks 1 and 9 (its close-requested handler) received.
+std::optional<std::string> last_callback(HeadlessPlatform& platform, int id) {
+    auto* view = platform.window_titled("Tavrin One")->web_view();
+    const std::string prefix = "window.__SHELL_INTERNALS__.runCallback(" + std::to_string(id) + ", ";
+    for (auto it = view->evaluated_scripts().rbegin(); it != view->evaluated_scripts().rend(); ++it) {
+        if (it->starts_with(prefix))
+            return it->substr(prefix.size(), it->size() - prefix.size() - 1);
+    }
+    return std::nullopt;
+}
+
 std::vector<Step> steps_of(const std::string& scenario) {
     auto main_window = [](HeadlessPlatform& p) { return p.window_titled("Tavrin One"); };
     if (scenario == "close-button")
@@ -76,6 +115,37 @@ std::vector<Step> steps_of(const std::string& scenario) {
                     say(std::string("main-window ") + (main_window(p) ? "open" : "closed"));
                     p.app().choose_menu_item({"Tavrin One", "Quit Tavrin One"});
                 }};
+    if (scenario == "close-held-by-page") {
+        // A local page listens for the close request: the first close is held
+        // and reaches the page; once it stops listening, the next one closes.
+        return {[](HeadlessPlatform& p) {
+                    p.window_titled("Tavrin One")->web_view()->commit_load("shell://localhost/");
+                    page_calls(p, "shell://localhost/", "plugin:event|listen",
+                               {{"event", "shell://close-requested"}, {"handler", 9}});
+                },
+                [=](HeadlessPlatform& p) { main_window(p)->click_close_button(); },
+                [=](HeadlessPlatform& p) {
+                    say(std::string("main-window ") + (main_window(p) ? "open" : "closed"));
+                    if (auto heard = last_callback(p, 9))
+                        say("page heard " + nlohmann::json::parse(*heard)["event"].get<std::string>());
+                    const auto id = nlohmann::json::parse(last_callback(p, 1).value_or("null"));
+                    page_calls(p, "shell://localhost/", "plugin:event|unlisten",
+                               {{"event", "shell://close-requested"}, {"eventId", id}});
+                },
+                [=](HeadlessPlatform& p) { main_window(p)->click_close_button(); }};
+    }
+    if (scenario == "dashboard-cannot-hold-close") {
+        return {[](HeadlessPlatform& p) {
+                    p.window_titled("Tavrin One")->web_view()->commit_load();
+                    page_calls(p, "https://dashboard.test/dashboard", "plugin:event|listen",
+                               {{"event", "shell://close-requested"}, {"handler", 9}});
+                },
+                [=](HeadlessPlatform& p) {
+                    if (auto refusal = last_callback(p, 2))
+                        say("page refused " + nlohmann::json::parse(*refusal).get<std::string>());
+                    main_window(p)->click_close_button();
+                }};
+    }
     // Failure scenarios end before any step is needed.
     return {};
 }
