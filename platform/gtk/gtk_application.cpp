@@ -50,6 +50,9 @@ GtkApp::GtkApp(std::string application_id, std::string application_name)
     if (!m_application_name.empty()) {
         g_set_application_name(m_application_name.c_str());
     }
+    // X11 desktops match a window to its desktop entry by WM_CLASS, which GTK
+    // takes from the program name; the entry is named after the application id.
+    g_set_prgname(application_id.c_str());
     m_app = gtk_application_new(application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
     g_signal_connect(m_app, "activate", G_CALLBACK(on_activate), this);
     // GTK accepts a menu bar only once the application is registered; the
