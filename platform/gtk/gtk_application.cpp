@@ -4,6 +4,7 @@
 #include "platform/gtk/compat.hpp"
 #include "platform/gtk/gtk_menu.hpp"
 #include "platform/gtk/gtk_window.hpp"
+#include "platform/gtk/x11_queries.hpp"
 
 #include <cstdio>
 #include <unistd.h>
@@ -181,6 +182,88 @@ void GtkApp::main_menu_changed() {
     if (m_main_menu) {
         rebuild_menubar();
     }
+    // Copied: an observer may remove itself while being told.
+    auto observers = m_menu_observers;
+    for (auto& [id, observer] : observers) {
+        observer();
+    }
+}
+
+unsigned GtkApp::add_menu_observer(std::function<void()> observer) {
+    unsigned id = ++m_next_observer;
+    m_menu_observers.emplace(id, std::move(observer));
+    return id;
+}
+
+void GtkApp::remove_menu_observer(unsigned id) {
+    m_menu_observers.erase(id);
+}
+
+std::vector<Monitor> GtkApp::monitors() const {
+    std::vector<Monitor> out;
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) {
+        return out;
+    }
+    GListModel* list = gdk_display_get_monitors(display);
+    for (guint i = 0; i < g_list_model_get_n_items(list); ++i) {
+        auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(list, i));
+        GdkRectangle geometry;
+        gdk_monitor_get_geometry(monitor, &geometry);
+        auto rect = [](const GdkRectangle& r) {
+            return Rect{Point{static_cast<double>(r.x), static_cast<double>(r.y)},
+                        Size{static_cast<double>(r.width), static_cast<double>(r.height)}};
+        };
+        Monitor entry;
+        const char* name = gdk_monitor_get_connector(monitor);
+        if (name == nullptr) {
+            name = gdk_monitor_get_model(monitor);
+        }
+        entry.name = name != nullptr ? name : "";
+        entry.frame = rect(geometry);
+        // GTK reports geometry in logical points; the X11 work area comes
+        // in the same units.
+        entry.work_area = rect(x11_work_area(monitor).value_or(geometry));
+        entry.scale_factor = gdk_monitor_get_scale_factor(monitor);
+        out.push_back(std::move(entry));
+        g_object_unref(monitor);
+    }
+    return out;
+}
+
+std::optional<Point> GtkApp::cursor_position() const {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) {
+        return std::nullopt;
+    }
+    auto pointer = x11_pointer(display);
+    if (!pointer) {
+        return std::nullopt;
+    }
+    // X11 reports device pixels; GTK's X11 scale is the same on every monitor.
+    double scale = 1;
+    GListModel* list = gdk_display_get_monitors(display);
+    if (g_list_model_get_n_items(list) > 0) {
+        auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(list, 0));
+        scale = gdk_monitor_get_scale_factor(monitor);
+        g_object_unref(monitor);
+    }
+    return Point{pointer->first / scale, pointer->second / scale};
+}
+
+Theme GtkApp::theme() const {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (settings == nullptr) {
+        return Theme::Light;
+    }
+    gboolean prefer_dark = FALSE;
+    char* theme_name = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme_name,
+                 nullptr);
+    // A dark variant is either asked for or is the theme itself ("Adwaita-dark").
+    bool dark = prefer_dark || (theme_name != nullptr && g_str_has_suffix(theme_name, "-dark"));
+    g_free(theme_name);
+    return dark ? Theme::Dark : Theme::Light;
 }
 
 void GtkApp::rebuild_menubar() {
@@ -192,20 +275,9 @@ void GtkApp::rebuild_menubar() {
         gtk_application_set_menubar(m_app, nullptr);
         return;
     }
-    // The bar's entries are items that carry the menus; the menu's own title
-    // is what the bar shows (the application menu is titled with the product
-    // name, not with its item's label).
-    GMenu* model = g_menu_new();
-    for (const auto& item : bar->items()) {
-        auto submenu = item->gtk_submenu();
-        if (!submenu) {
-            continue;
-        }
-        GMenu* child = submenu->build_model();
-        const std::string& title = submenu->title().empty() ? item->title() : submenu->title();
-        g_menu_append_submenu(model, menu_label_for(title).c_str(), G_MENU_MODEL(child));
-        g_object_unref(child);
-    }
+    // The menu's own title is what the bar shows (the application menu is
+    // titled with the product name, not with its item's label).
+    GMenu* model = bar->build_bar_model();
     gtk_application_set_menubar(m_app, G_MENU_MODEL(model));
     g_object_unref(model);
 }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -41,6 +42,9 @@ public:
     void order_front_about_panel(const AboutPanelOptions& options) override;
     void run_open_panel(const OpenPanelOptions& options,
                         std::function<void(std::optional<std::vector<std::string>>)> done) override;
+    std::vector<Monitor> monitors() const override;
+    std::optional<Point> cursor_position() const override;
+    Theme theme() const override;
     std::optional<std::string> running_application_name() const override;
     bool post(std::function<void()> task) override;
     bool is_main_thread() const override { return m_poster->is_main_thread(); }
@@ -63,6 +67,11 @@ public:
     // The window that receives keyboard input, or null.
     GtkWindow* key_window() const;
 
+    // Called back whenever any menu changes, so a window showing a menu of
+    // its own can rebuild it. The callback is removed with the id.
+    unsigned add_menu_observer(std::function<void()> observer);
+    void remove_menu_observer(unsigned id);
+
 private:
     static void on_activate(GApplication* app, gpointer self);
     void rebuild_menubar();
@@ -82,6 +91,8 @@ private:
     std::shared_ptr<Menu> m_help_menu;
     std::shared_ptr<Menu> m_services_menu;
     GtkWindow* m_about = nullptr; // weak: cleared on destroy
+    std::map<unsigned, std::function<void()>> m_menu_observers;
+    unsigned m_next_observer = 0;
 };
 
 } // namespace tavrin::platform::gtk

@@ -2,6 +2,7 @@
 
 #include "platform/gtk/compat.hpp"
 #include "platform/gtk/gtk_application.hpp"
+#include "platform/gtk/gtk_menu.hpp"
 
 #include <atomic>
 #include <cassert>
@@ -24,7 +25,7 @@ int points(double value) {
 
 GtkWin::GtkWin(GtkApp& app, const WindowAttributes& attributes)
     : m_poster(app.poster()), m_id(next_window_id()), m_content_size(attributes.content_size),
-      m_min_content_size(attributes.min_content_size) {
+      m_min_content_size(attributes.min_content_size), m_style_mask(attributes.style_mask), m_app(app) {
     m_window = GTK_WINDOW(g_object_ref_sink(gtk_application_window_new(app.native())));
     gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(m_window), TRUE);
     g_object_set_data(G_OBJECT(m_window), k_window_key, this);
@@ -41,7 +42,13 @@ GtkWin::GtkWin(GtkApp& app, const WindowAttributes& attributes)
     m_content = GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)));
     gtk_widget_set_hexpand(m_content, TRUE);
     gtk_widget_set_vexpand(m_content, TRUE);
-    gtk_window_set_child(m_window, m_content);
+    m_frame = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_append(GTK_BOX(m_frame), m_content);
+    gtk_window_set_child(m_window, m_frame);
+
+    m_motion = gtk_event_controller_motion_new();
+    g_signal_connect(m_motion, "motion", G_CALLBACK(on_pointer_motion), this);
+    gtk_widget_add_controller(m_content, m_motion);
 
     // GTK sizes windows from their content: asking the content view for the
     // full content size makes the first frame exactly that big, menu bar and
@@ -75,6 +82,13 @@ GtkWin* GtkWin::from_native(GtkWindow* window) {
 }
 
 void GtkWin::disconnect() {
+    if (m_menu_observer != 0) {
+        m_app.remove_menu_observer(m_menu_observer);
+        m_menu_observer = 0;
+    }
+    if (m_motion != nullptr) {
+        g_signal_handlers_disconnect_by_data(m_motion, this);
+    }
     if (m_tick != 0) {
         gtk_widget_remove_tick_callback(m_content, m_tick);
         m_tick = 0;
@@ -100,6 +114,10 @@ gboolean GtkWin::on_first_frame(GtkWidget* widget, GdkFrameClock*, gpointer self
                                 gtk_widget_get_height(GTK_WIDGET(window->m_window)));
     window->set_min_content_size(window->m_min_content_size);
     return G_SOURCE_REMOVE;
+}
+
+void GtkWin::on_pointer_motion(GtkEventControllerMotion*, double x, double y, gpointer self) {
+    static_cast<GtkWin*>(self)->m_pointer = Point{x, y};
 }
 
 void GtkWin::on_realize(GtkWidget* widget, gpointer self) {
@@ -244,6 +262,70 @@ bool GtkWin::is_miniaturized() const {
         return false;
     }
     return (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
+}
+
+bool GtkWin::is_always_on_top() const {
+    // GTK 4 has no way to keep a window above others, so none is.
+    return false;
+}
+
+void GtkWin::set_menu(std::shared_ptr<Menu> menu) {
+    assert(m_poster->is_main_thread());
+    m_own_menu = std::move(menu);
+    if (m_own_menu && m_menu_observer == 0 && !m_closed) {
+        m_menu_observer = m_app.add_menu_observer([this] { rebuild_own_menu_bar(); });
+    } else if (!m_own_menu && m_menu_observer != 0) {
+        m_app.remove_menu_observer(m_menu_observer);
+        m_menu_observer = 0;
+    }
+    rebuild_own_menu_bar();
+}
+
+void GtkWin::rebuild_own_menu_bar() {
+    if (m_own_menu_bar != nullptr) {
+        gtk_box_remove(GTK_BOX(m_frame), m_own_menu_bar);
+        m_own_menu_bar = nullptr;
+    }
+    auto bar = std::dynamic_pointer_cast<GtkMenuImpl>(m_own_menu);
+    // The application's bar shows again when the window has none of its own.
+    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(m_window), !bar);
+    if (!bar) {
+        return;
+    }
+    GMenu* model = bar->build_bar_model();
+    m_own_menu_bar = gtk_popover_menu_bar_new_from_model(G_MENU_MODEL(model));
+    g_object_unref(model);
+    gtk_box_prepend(GTK_BOX(m_frame), m_own_menu_bar);
+}
+
+void GtkWin::popup_menu(std::shared_ptr<Menu> menu, std::optional<Point> position) {
+    assert(m_poster->is_main_thread());
+    auto gtk_menu = std::dynamic_pointer_cast<GtkMenuImpl>(menu);
+    if (!gtk_menu || m_closed) {
+        return;
+    }
+    GMenu* model = gtk_menu->build_model();
+    GtkWidget* popover = gtk_popover_menu_new_from_model(G_MENU_MODEL(model));
+    g_object_unref(model);
+    gtk_widget_set_parent(popover, m_content);
+    gtk_popover_set_has_arrow(GTK_POPOVER(popover), FALSE);
+    Point at = position.value_or(m_pointer.value_or(
+        Point{gtk_widget_get_width(m_content) / 2.0, gtk_widget_get_height(m_content) / 2.0}));
+    GdkRectangle target{static_cast<int>(at.x), static_cast<int>(at.y), 1, 1};
+    gtk_popover_set_pointing_to(GTK_POPOVER(popover), &target);
+    // The popover is done once closed; unparent it after the click that
+    // closed it has finished activating its item.
+    g_signal_connect(popover, "closed", G_CALLBACK(+[](GtkPopover* shown, gpointer) {
+                         g_idle_add_full(
+                             G_PRIORITY_DEFAULT,
+                             +[](gpointer widget) -> gboolean {
+                                 gtk_widget_unparent(GTK_WIDGET(widget));
+                                 return G_SOURCE_REMOVE;
+                             },
+                             g_object_ref(shown), g_object_unref);
+                     }),
+                     nullptr);
+    gtk_popover_popup(GTK_POPOVER(popover));
 }
 
 bool GtkWin::is_zoomed() const {

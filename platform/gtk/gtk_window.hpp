@@ -47,6 +47,10 @@ public:
     bool is_full_screen() const override;
     bool is_key() const override;
     bool is_visible() const override;
+    std::uint64_t style_mask() const override { return m_style_mask; }
+    bool is_always_on_top() const override;
+    void set_menu(std::shared_ptr<Menu> menu) override;
+    void popup_menu(std::shared_ptr<Menu> menu, std::optional<Point> position) override;
 
     GtkWindow* native() const { return m_window; }
     // The content view: the web view goes in here.
@@ -58,7 +62,9 @@ private:
     static gboolean on_first_frame(GtkWidget* widget, GdkFrameClock*, gpointer self);
     static void on_surface_state(GObject* surface, GParamSpec*, gpointer self);
     static void on_realize(GtkWidget* widget, gpointer self);
+    static void on_pointer_motion(GtkEventControllerMotion* motion, double x, double y, gpointer self);
     void disconnect();
+    void rebuild_own_menu_bar();
 
     std::shared_ptr<MainThreadPoster> m_poster;
     std::uint64_t m_id = 0;
@@ -72,6 +78,17 @@ private:
     bool m_closed = false;
     bool m_was_minimized = false;
     GdkSurface* m_surface = nullptr; // watched for the minimised state
+    std::uint64_t m_style_mask = 0;
+
+    // The window's own menu, shown in place of the application's bar.
+    GtkApp& m_app;
+    GtkWidget* m_frame = nullptr; // the window's child: own menu bar + content
+    std::shared_ptr<Menu> m_own_menu;
+    GtkWidget* m_own_menu_bar = nullptr;
+    unsigned m_menu_observer = 0;
+    // Where the pointer last was over the content, for context menus.
+    std::optional<Point> m_pointer;
+    GtkEventController* m_motion = nullptr;
 };
 
 } // namespace tavrin::platform::gtk

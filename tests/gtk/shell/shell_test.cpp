@@ -144,8 +144,9 @@ TEST(Shell, CrossOriginFrameNeverReachesTheBridge) {
                          json_string(key) + "}), '*'); })(); 1";
     ASSERT_TRUE(eval_json(main_view(), script));
     ASSERT_TRUE(eval_until(main_view(), "window.__relayReport !== undefined", "true"));
-    EXPECT_EQ(eval_json(main_view(), "window.__relayReport.relayed"),
-              R"({"messageHandlers":"TypeError","ipc":"TypeError"})");
+    EXPECT_EQ(eval_json(main_view(),
+                        "[window.__relayReport.relayed.messageHandlers, window.__relayReport.relayed.ipc]"),
+              R"(["TypeError","TypeError"])");
 
     ASSERT_TRUE(eval_json(main_view(), message_call(key, "__control") + "1"));
     ASSERT_TRUE(eval_until(main_view(), "window.__control !== undefined", "true"));
