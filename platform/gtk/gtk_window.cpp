@@ -42,7 +42,7 @@ GtkWin::GtkWin(GtkApp& app, const WindowAttributes& attributes)
     m_content = GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)));
     gtk_widget_set_hexpand(m_content, TRUE);
     gtk_widget_set_vexpand(m_content, TRUE);
-    m_frame = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    m_frame = GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)));
     gtk_box_append(GTK_BOX(m_frame), m_content);
     gtk_window_set_child(m_window, m_frame);
 
@@ -73,6 +73,7 @@ GtkWin::~GtkWin() {
         gtk_window_destroy(m_window);
     }
     g_object_unref(m_content);
+    g_object_unref(m_frame);
     g_object_unref(m_window);
 }
 
@@ -282,6 +283,9 @@ void GtkWin::set_menu(std::shared_ptr<Menu> menu) {
 }
 
 void GtkWin::rebuild_own_menu_bar() {
+    if (m_closed) {
+        return; // nothing is shown any more
+    }
     if (m_own_menu_bar != nullptr) {
         gtk_box_remove(GTK_BOX(m_frame), m_own_menu_bar);
         m_own_menu_bar = nullptr;

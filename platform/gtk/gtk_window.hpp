@@ -82,7 +82,7 @@ private:
 
     // The window's own menu, shown in place of the application's bar.
     GtkApp& m_app;
-    GtkWidget* m_frame = nullptr; // the window's child: own menu bar + content
+    GtkWidget* m_frame = nullptr; // owned; the window's child: own menu bar + content
     std::shared_ptr<Menu> m_own_menu;
     GtkWidget* m_own_menu_bar = nullptr;
     unsigned m_menu_observer = 0;
