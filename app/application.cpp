@@ -261,7 +261,7 @@ void Application::register_window(const std::string& label, std::unique_ptr<plat
     }
 }
 
-void Application::fatal_error(const std::string& message, std::source_location where) {
+void Application::fatal_error(const std::string& message, base::SourceLocation where) {
     fatal_abort(message, where);
 }
 

@@ -100,7 +100,7 @@ public:
     void detach_window(platform::Window& window) override;
     void register_window(const std::string& label, std::unique_ptr<platform::Window> window,
                          std::unique_ptr<webview::WebViewController> web_view) override;
-    [[noreturn]] void fatal_error(const std::string& message, std::source_location where) override;
+    [[noreturn]] void fatal_error(const std::string& message, base::SourceLocation where) override;
     void announce_created(const std::string& kind, const std::string& label) override;
 
     // ^ShellAccess

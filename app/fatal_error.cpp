@@ -23,7 +23,7 @@ std::string reporting_thread_name() {
 
 } // namespace
 
-void write_fatal_report(std::string_view message, std::source_location where) {
+void write_fatal_report(std::string_view message, base::SourceLocation where) {
     const std::string thread = reporting_thread_name();
     std::fprintf(stderr, "thread '%s' failed at %s:%u:%u:\n%.*s\n", thread.c_str(), where.file_name(),
                  static_cast<unsigned>(where.line()), static_cast<unsigned>(where.column()),
@@ -31,13 +31,13 @@ void write_fatal_report(std::string_view message, std::source_location where) {
     std::fflush(stderr);
 }
 
-void fatal_exit(std::string_view message, std::source_location where) {
+void fatal_exit(std::string_view message, base::SourceLocation where) {
     write_fatal_report(message, where);
     // No destructor runs: other threads may still hold the objects they use.
     std::_Exit(kStartupFailureStatus);
 }
 
-void fatal_abort(std::string_view message, std::source_location where) {
+void fatal_abort(std::string_view message, base::SourceLocation where) {
     write_fatal_report(message, where);
     std::abort();
 }

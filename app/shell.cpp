@@ -40,7 +40,7 @@ private:
 
 // Steps 5 to 11 stop here.
 [[noreturn]] void startup_failure(const base::Error& error,
-                                  std::source_location where = std::source_location::current()) {
+                                  base::SourceLocation where = base::SourceLocation::current()) {
     fatal_exit("error while running the Tavrin One desktop app: " + error.render(), where);
 }
 
@@ -103,7 +103,7 @@ std::unique_ptr<Shell> Shell::start(const BuildSettings& settings, platform::Pla
 
     // 4. The default menu bar is the menu to build in step 8.
     // 5. The shared part of the application object.
-    std::unique_ptr<Shell> shell(new Shell(platform));
+    std::unique_ptr<Shell> shell(new Shell());
     shell->m_application =
         std::make_unique<Application>(platform, settings, std::move(*context), std::move(key).value(),
                                       std::move(transport_script).value(), std::move(setup_hook));

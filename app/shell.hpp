@@ -32,9 +32,8 @@ public:
     void finish_after_run();
 
 private:
-    explicit Shell(platform::Platform& platform) : m_platform(platform) {}
+    Shell() = default;
 
-    platform::Platform& m_platform;
     std::unique_ptr<Application> m_application;
     // The menu-event handler reaches the loop through this; a handler that
     // outlives the shell finds it empty and drops the id.

@@ -1,10 +1,9 @@
 #include "window/create_main_window.hpp"
 
+#include "base/source_location.hpp"
 #include "base/url.hpp"
 #include "window/main_window_spec.hpp"
 #include "window/window_builder.hpp"
-
-#include <source_location>
 
 namespace tavrin::window {
 
@@ -15,7 +14,7 @@ std::string invalid_app_url_message(const base::Error& parse_error) {
 base::Result<void> create_main_window(WindowHost& host, const MainWindowInputs& inputs) {
     auto url = base::Url::parse(inputs.dashboard_url);
     if (!url)
-        host.fatal_error(invalid_app_url_message(url.error()), std::source_location::current());
+        host.fatal_error(invalid_app_url_message(url.error()), base::SourceLocation::current());
 
     const MainWindowSpec spec;
     WindowBuilder builder(host, spec.label, url->href());

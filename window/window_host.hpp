@@ -5,12 +5,12 @@
 // The application implements it; the builder never sees more of it.
 
 #include "base/result.hpp"
+#include "base/source_location.hpp"
 #include "platform/platform.hpp"
 #include "webview/web_view.hpp"
 
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -50,7 +50,7 @@ public:
                                  std::unique_ptr<webview::WebViewController> web_view) = 0;
     // Ends the process with a fatal-error report. Inside the setup hook that
     // end is an abort: the failure cannot travel back out of the launch call.
-    [[noreturn]] virtual void fatal_error(const std::string& message, std::source_location where) = 0;
+    [[noreturn]] virtual void fatal_error(const std::string& message, base::SourceLocation where) = 0;
 
     // Tells event listeners that a web view or window ("webview", "window") was created.
     virtual void announce_created(const std::string& kind, const std::string& label) = 0;

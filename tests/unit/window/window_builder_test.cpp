@@ -54,7 +54,7 @@ public:
         windows[label] = std::move(window);
         web_views[label] = std::move(web_view);
     }
-    [[noreturn]] void fatal_error(const std::string&, std::source_location) override { std::abort(); }
+    [[noreturn]] void fatal_error(const std::string&, base::SourceLocation) override { std::abort(); }
     void announce_created(const std::string& kind, const std::string& label) override {
         log.push_back("created " + kind + " " + label);
     }
