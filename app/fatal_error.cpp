@@ -25,8 +25,10 @@ std::string reporting_thread_name() {
 
 void write_fatal_report(std::string_view message, base::SourceLocation where) {
     const std::string thread = reporting_thread_name();
-    std::fprintf(stderr, "thread '%s' failed at %s:%u:%u:\n%.*s\n", thread.c_str(), where.file_name(),
-                 static_cast<unsigned>(where.line()), static_cast<unsigned>(where.column()),
+    std::string position = std::string(where.file_name()) + ":" + std::to_string(where.line());
+    if (where.column() != 0) // zero: the compiler gives no column
+        position += ":" + std::to_string(where.column());
+    std::fprintf(stderr, "thread '%s' failed at %s:\n%.*s\n", thread.c_str(), position.c_str(),
                  static_cast<int>(message.size()), message.data());
     std::fflush(stderr);
 }

@@ -5,8 +5,18 @@
 // std::source_location is not usable with every compiler we build with:
 // clang 14 on libstdc++ 12 lacks the builtin that <source_location> needs, so
 // the asan preset would not compile. The __builtin_FILE/LINE/COLUMN intrinsics
-// exist in both GCC and clang and give the same answer as default arguments.
-// Remove once the oldest supported clang provides __builtin_source_location.
+// (column where the compiler has it) exist in both GCC and clang and give the same answer as default
+// arguments. Remove once the oldest supported clang provides __builtin_source_location.
+
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_COLUMN)
+#define TAVRIN_BUILTIN_COLUMN() __builtin_COLUMN()
+#endif
+#endif
+#ifndef TAVRIN_BUILTIN_COLUMN
+// GCC 12 has no column builtin; the report then names file and line only.
+#define TAVRIN_BUILTIN_COLUMN() 0u
+#endif
 
 namespace tavrin::base {
 
@@ -14,7 +24,7 @@ class SourceLocation {
 public:
     static constexpr SourceLocation current(const char* file = __builtin_FILE(),
                                             unsigned line = __builtin_LINE(),
-                                            unsigned column = __builtin_COLUMN()) noexcept {
+                                            unsigned column = TAVRIN_BUILTIN_COLUMN()) noexcept {
         return SourceLocation(file, line, column);
     }
 

@@ -50,14 +50,15 @@ std::string normalize(std::string_view path) {
         }
         kept.push_back(segment);
     }
+    if (kept.empty() && !absolute) {
+        return trailing ? "./" : ".";
+    }
     std::string result = absolute ? "/" : "";
     for (std::size_t i = 0; i < kept.size(); ++i) {
         if (i > 0)
             result += '/';
         result += kept[i];
     }
-    if (result.empty())
-        result = ".";
     if (trailing && result.back() != '/')
         result += '/';
     return result;
