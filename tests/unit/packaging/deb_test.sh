@@ -28,14 +28,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 
 # Depends as a list of package names, versions dropped.
 depends=$(field Depends | tr ',' '\n' | sed 's/(.*)//; s/|.*//; s/[[:space:]]//g' | grep -v '^$' | LC_ALL=C sort -u)
+# libpng16-16: pages' images (the image command group) are decoded at run time.
 for needed in libgtk-4-1 libwebkitgtk-6.0-4 libjavascriptcoregtk-6.0-1 libglib2.0-0 libbrotli1 libidn2-0 \
-  libc6 libstdc++6; do
+  libpng16-16 libc6 libstdc++6; do
   grep -qx "$needed" <<<"$depends" || fail "Depends lacks $needed: $(field Depends)"
 done
-# libpng only decodes the icon at build time.
-if grep -q '^libpng' <<<"$depends"; then
-  fail "Depends names libpng, which only the build uses: $(field Depends)"
-fi
 # Every library the program loads directly comes from a dependency.
 while read -r library; do
   owners=$(dpkg -S "*/$library" 2>/dev/null | grep "^[^:]*:$arch: " | cut -d: -f1 | LC_ALL=C sort -u) || true
