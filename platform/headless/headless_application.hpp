@@ -78,6 +78,25 @@ public:
     // Receives the status of exit_process(). Without a hook the process exits.
     void set_exit_hook(std::function<void(int)> hook) { m_exit_hook = std::move(hook); }
 
+    // What reached the pages of every web view so far (main thread), and the
+    // counts as they stood when the last web view ended: anything counted
+    // after that went to a page that no longer exists.
+    struct Deliveries {
+        std::size_t scripts = 0;
+        std::size_t scheme_answers = 0;
+        // Answers that came back after their web view had gone.
+        std::size_t scheme_answers_dropped = 0;
+    };
+    Deliveries& deliveries() { return m_deliveries; }
+    const Deliveries& deliveries() const { return m_deliveries; }
+    std::optional<Deliveries> deliveries_when_last_web_view_ended() const { return m_deliveries_at_end; }
+    void web_view_ended() { m_deliveries_at_end = m_deliveries; }
+    // Sees every script evaluated in any web view, as it is evaluated.
+    void set_script_observer(std::function<void(const std::string&)> observer) {
+        m_script_observer = std::move(observer);
+    }
+    const std::function<void(const std::string&)>& script_observer() const { return m_script_observer; }
+
     // --- State for assertions. ---
     bool launched() const { return m_launched; }
     bool stop_requested() const { return m_stop_requested; }
@@ -152,6 +171,9 @@ private:
 
     std::function<void()> m_idle_hook;
     std::function<void(int)> m_exit_hook;
+    Deliveries m_deliveries;
+    std::optional<Deliveries> m_deliveries_at_end;
+    std::function<void(const std::string&)> m_script_observer;
     bool m_launched = false;
     bool m_stop_requested = false;
     bool m_terminating = false;

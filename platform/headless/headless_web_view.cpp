@@ -13,6 +13,7 @@ HeadlessWebView::HeadlessWebView(HeadlessApplication& application, HeadlessWindo
 
 HeadlessWebView::~HeadlessWebView() {
     *m_alive = false;
+    m_application.web_view_ended();
     if (m_window)
         m_window->attach_web_view(nullptr);
 }
@@ -24,6 +25,9 @@ void HeadlessWebView::load_url(const std::string& url) {
 
 void HeadlessWebView::evaluate_script(const std::string& source) {
     m_evaluated_scripts.push_back(source);
+    ++m_application.deliveries().scripts;
+    if (m_application.script_observer())
+        m_application.script_observer()(source);
 }
 
 void HeadlessWebView::reload() {
@@ -41,9 +45,14 @@ bool HeadlessWebView::send_scheme_request(const std::string& scheme, SchemeReque
     SchemeResponder responder([alive, application, on_response](SchemeResponse response) {
         // From any thread: the answer is carried to the main thread and
         // dropped there if the web view went away meanwhile.
-        application->post([alive, on_response, response = std::move(response)]() mutable {
+        application->post([alive, application, on_response, response = std::move(response)]() mutable {
             auto still_alive = alive.lock();
-            if (still_alive && *still_alive && on_response)
+            if (!still_alive || !*still_alive) {
+                ++application->deliveries().scheme_answers_dropped;
+                return;
+            }
+            ++application->deliveries().scheme_answers;
+            if (on_response)
                 on_response(std::move(response));
         });
     });

@@ -61,6 +61,8 @@ public:
     const WebViewConfiguration& configuration() const { return m_configuration; }
     const std::vector<std::string>& loaded_urls() const { return m_loaded_urls; }
     const std::vector<std::string>& evaluated_scripts() const { return m_evaluated_scripts; }
+    // Drops the record (long runs that count through the script observer).
+    void forget_evaluated_scripts() { std::vector<std::string>().swap(m_evaluated_scripts); }
     // The document-start scripts injected into each committed document, in order.
     const std::vector<std::vector<std::string>>& documents() const { return m_documents; }
     const std::vector<EditCommand>& edit_commands() const { return m_edit_commands; }
