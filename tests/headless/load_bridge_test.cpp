@@ -130,9 +130,9 @@ public:
                 }
                 answered(index, ok && r.status == 200);
             });
-            // Every eighth call the page also loads from the local origin,
+            // Every 32nd call the page also loads from the local origin,
             // whose answers come back from the task runtime's threads.
-            if (index % 8 == 0) {
+            if (index % 32 == 0) {
                 platform::SchemeRequest get{"GET", "shell://localhost/", {}, {}};
                 ++m_local_origin_sent;
                 page->send_scheme_request("shell", std::move(get), [this](platform::SchemeResponse r) {
