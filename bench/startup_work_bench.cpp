@@ -36,14 +36,6 @@ void BM_BuildShellContext(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildShellContext);
 
-void BM_EmbeddedAssetTable(benchmark::State& state) {
-    for (auto _ : state) {
-        auto built = config::embedded_assets();
-        benchmark::DoNotOptimize(built);
-    }
-}
-BENCHMARK(BM_EmbeddedAssetTable);
-
 void BM_BuildDefaultMenuBar(benchmark::State& state) {
     platform::headless::HeadlessPlatform platform;
     const menu::PackageTexts package{"Tavrin One", "0.1.0"};

@@ -1,5 +1,6 @@
 #include "bridge/bridge.hpp"
 
+#include "bridge/json_release.hpp"
 #include "bridge/wire_names.hpp"
 
 #include <iostream>
@@ -34,6 +35,14 @@ CommandParts split_command(const std::string& command) {
     }
     return parts;
 }
+
+// Releases the arguments when the call has been handled. The answer is
+// posted, so it reaches the page only after this; a large JSON payload is
+// cheaper taken apart here than by its destructor.
+struct ReleaseOnExit {
+    Arguments& arguments;
+    ~ReleaseOnExit() { release_arguments(arguments); }
+};
 
 // The application's own command handler. The shell defines no commands of
 // its own, so every call it receives is unknown.
@@ -76,6 +85,7 @@ Bridge::Bridge(const PermissionTable& table, const CommandGroupStore& groups, st
 }
 
 void Bridge::handle_command_request(CommandRequest request, Reply reply) const {
+    ReleaseOnExit release_request{request.arguments};
     // 1. Classify the origin.
     Origin origin = classify_origin(std::move(request.origin_url));
 
@@ -120,6 +130,7 @@ void Bridge::handle_command_request(CommandRequest request, Reply reply) const {
                               std::move(request.webview_label),
                               std::move(origin),
                               std::move(reply)};
+        ReleaseOnExit release_invocation{invocation.arguments};
         if (!group->handle(parts.name, std::move(invocation))) {
             // A group that does not know the command leaves the invocation alone.
             if (invocation.reply.pending())
