@@ -100,8 +100,13 @@ std::vector<pid_t> descendants_named(pid_t root, const std::string& prefix) {
     return matches;
 }
 
+// Running, not a zombie waiting to be reaped.
 bool alive(pid_t pid) {
-    return kill(pid, 0) == 0;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
 // ---- the child: one run of the shell ----
@@ -142,14 +147,16 @@ void write_then_end(WebKitWebView* view, const std::string& value, const std::st
     if (!eval_json(view, fetch) || !eval_until(view, "window.__fetched === true", "true")) {
         fail("the server's cookie was not set");
     }
-    const std::string write = "document.cookie = 'tavrin_js=" + value +
-                              "; Max-Age=86400; Path=/; Secure; SameSite=Lax';"
-                              "localStorage.setItem('tavrin_js', " +
-                              json_string(value) +
-                              "); window.__beforeEnd = true;"
-                              "[document.cookie.includes('tavrin_js=" +
-                              value + "'), localStorage.getItem('tavrin_js')]";
-    if (eval_json(view, write) != "[true," + json_string(value) + "]") {
+    const std::string write =
+        "document.cookie = 'tavrin_js=" + value +
+        "; Max-Age=86400; Path=/; Secure; SameSite=Lax';"
+        "localStorage.setItem('tavrin_js', " +
+        json_string(value) + "); localStorage.setItem('tavrin_big', (" + json_string(value + ";") +
+        ").repeat(65536)); window.__beforeEnd = true;"
+        "[document.cookie.includes('tavrin_js=" +
+        value + "'), localStorage.getItem('tavrin_js'), localStorage.getItem('tavrin_big').length]";
+    const std::string big_length = std::to_string((value.size() + 1) * 65536);
+    if (eval_json(view, write) != "[true," + json_string(value) + "," + big_length + "]") {
         fail("the page could not write");
     }
     const long long written = now_ms();
@@ -170,7 +177,8 @@ void write_then_end(WebKitWebView* view, const std::string& value, const std::st
         }
         engine = descendants_named(self, "WebKit");
     }
-    if (ending == "kill-shell") {
+    const bool killed = ending == "kill-shell" || ending == "kill-all" || ending == "kill-all-at-once";
+    if (ending == "kill-shell" || ending == "kill-all") {
         bool waited = false;
         g_timeout_add(
             1000,
@@ -182,7 +190,13 @@ void write_then_end(WebKitWebView* view, const std::string& value, const std::st
         spin_until([&] { return waited; });
     }
     say({{"write_to_end_ms", now_ms() - written}, {"engine_processes", engine}});
-    if (ending == "kill-shell") {
+    if (ending == "kill-all" || ending == "kill-all-at-once") {
+        // As a power cut would: the engine's processes go with the shell.
+        for (pid_t pid : engine) {
+            kill(pid, SIGKILL);
+        }
+    }
+    if (killed) {
         kill(self, SIGKILL);
     }
     press(ending == "close" ? "<Control>w" : "<Control>q");
@@ -223,8 +237,9 @@ int child_main(int argc, char** argv) {
         if (!eval_until(view, "window.__stored !== undefined", "true")) {
             fail("the page did not load");
         }
-        auto stored =
-            eval_json(view, "({cookie: document.cookie, local: localStorage.getItem('tavrin_js')})");
+        auto stored = eval_json(view, "({cookie: document.cookie, local: localStorage.getItem('tavrin_js'), "
+                                      "big: (localStorage.getItem('tavrin_big') || '').length, "
+                                      "bigStart: (localStorage.getItem('tavrin_big') || '').split(';')[0]})");
         say({{"stored", Json::parse(stored.value_or("null"), nullptr, false)}});
         press("<Control>q");
     };
@@ -304,6 +319,9 @@ const Case kCases[] = {
     {"window closed right after the write", "close", true, 0},
     {"web content process killed after the write, then Quit", "kill-web", true, 0},
     {"shell SIGKILLed 1 s after the write", "kill-shell", false, 128 + SIGKILL},
+    {"shell and its engine processes SIGKILLed 1 s after the write", "kill-all", false, 128 + SIGKILL},
+    {"shell and its engine processes SIGKILLed right after the write", "kill-all-at-once", false,
+     128 + SIGKILL},
 };
 
 TEST(DataSurvival, SiteDataWrittenJustBeforeTheEndIsThereAfterARestart) {
@@ -313,8 +331,9 @@ TEST(DataSurvival, SiteDataWrittenJustBeforeTheEndIsThereAfterARestart) {
     g_free(base);
     const std::string origin = g_dashboard->origin();
     const std::string cert = g_dashboard->certificate().certificate_path;
-    std::string table = "| case | write to end | cookie (script) | cookie (Set-Cookie) | localStorage | "
-                        "engine processes left at restart |\n|---|---|---|---|---|---|\n";
+    std::string table =
+        "| case | write to end | cookie (script) | cookie (Set-Cookie) | localStorage | "
+        "large localStorage | engine processes left at restart |\n|---|---|---|---|---|---|---|\n";
     int index = 0;
     for (const Case& row : kCases) {
         SCOPED_TRACE(row.name);
@@ -351,15 +370,18 @@ TEST(DataSurvival, SiteDataWrittenJustBeforeTheEndIsThereAfterARestart) {
         const bool script_cookie = cookie.find("tavrin_js=" + value) != std::string::npos;
         const bool server_cookie = cookie.find("tavrin_test=" + value) != std::string::npos;
         const bool local = stored["local"] == value;
+        // A value of a megabyte or so, written in the same moment.
+        const bool big = stored["big"] == (value.size() + 1) * 65536 && stored["bigStart"] == value;
         if (row.must_survive) {
             EXPECT_TRUE(script_cookie) << cookie;
             EXPECT_TRUE(server_cookie) << cookie;
             EXPECT_TRUE(local) << stored.dump();
+            EXPECT_TRUE(big) << stored.dump();
         }
         const auto yes_no = [](bool kept) { return kept ? "kept" : "lost"; };
         table += std::string("| ") + row.name + " | " + ended_after.dump() + " ms | " +
                  yes_no(script_cookie) + " | " + yes_no(server_cookie) + " | " + yes_no(local) + " | " +
-                 std::to_string(engine_left) + " |\n";
+                 yes_no(big) + " | " + std::to_string(engine_left) + " |\n";
     }
     std::printf("[data]\n%s", table.c_str());
     std::filesystem::remove_all(root);
