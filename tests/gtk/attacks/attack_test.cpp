@@ -481,6 +481,14 @@ TEST(Attacks, TheKeyReachesNoFileAndNoStandardErrorAndTheDashboardCannotHoldTheC
     ASSERT_NE(made, nullptr);
     const std::filesystem::path root = made;
     g_free(made);
+    // Removed however the test ends.
+    struct Removal {
+        std::filesystem::path path;
+        ~Removal() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } removal{root};
     const std::filesystem::path home = root / "home";
     std::filesystem::create_directories(home);
 
@@ -531,8 +539,6 @@ TEST(Attacks, TheKeyReachesNoFileAndNoStandardErrorAndTheDashboardCannotHoldTheC
         }
     }
     EXPECT_GT(files, 0u);
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
 }
 
 // ---- child side ----
