@@ -51,6 +51,30 @@ void BM_ScriptMessage1MiB_Released(benchmark::State& state) {
 }
 BENCHMARK(BM_ScriptMessage1MiB_Released)->Unit(benchmark::kMillisecond);
 
+// The dispose step alone, the read paused.
+void dispose_only(benchmark::State& state, bool release_first) {
+    const std::string& text = mib_message();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto reading = bridge::read_script_message(text, "shell://localhost/", "main", "main");
+        state.ResumeTiming();
+        if (auto* request = std::get_if<bridge::CommandRequest>(&reading);
+            request != nullptr && release_first)
+            bridge::release_arguments(request->arguments);
+        reading = bridge::ScriptMessageError{};
+    }
+}
+
+void BM_Dispose1MiB_Destructor(benchmark::State& state) {
+    dispose_only(state, false);
+}
+BENCHMARK(BM_Dispose1MiB_Destructor)->Unit(benchmark::kMillisecond);
+
+void BM_Dispose1MiB_Released(benchmark::State& state) {
+    dispose_only(state, true);
+}
+BENCHMARK(BM_Dispose1MiB_Released)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();
