@@ -37,13 +37,14 @@ support::TestDashboard* g_dashboard = nullptr;
 
 // The page's side: `n` calls of plugin:window|title over one transport, each
 // noting its answer in window[tag]: how many came back ok, as errors, more
-// than once, or not at all (a fetch that failed).
+// than once, or not at all (a fetch that failed). With a `chunk`, the calls
+// go out that many per task, so the burst lasts while the page keeps going.
 constexpr const char* k_burst_script = R"js(
-window.__burst = function (transport, n, key, tag) {
+window.__burst = function (transport, n, key, tag, chunk) {
   const I = window.__SHELL_INTERNALS__;
   const st = { ok: 0, err: 0, twice: 0, failed: 0, seen: new Uint8Array(n) };
   window[tag] = st;
-  for (let i = 0; i < n; i++) {
+  const send = (i) => {
     const done = (ok) => () => {
       if (st.seen[i]) st.twice++;
       st.seen[i] = 1;
@@ -63,7 +64,17 @@ window.__burst = function (transport, n, key, tag) {
       window.ipc.postMessage(JSON.stringify({ cmd: "plugin:window|title", callback: ok, error: err,
                                               payload: {}, invokeKey: key }));
     }
+  };
+  if (!chunk) {
+    for (let i = 0; i < n; i++) send(i);
+    return n;
   }
+  let next = 0;
+  const tick = () => {
+    for (const end = Math.min(next + chunk, n); next < end; next++) send(next);
+    if (next < n) setTimeout(tick, 0);
+  };
+  tick();
   return n;
 };
 1
@@ -139,9 +150,10 @@ std::string argument(int argc, char** argv, const std::string& name) {
     return {};
 }
 
-std::string burst_call(const std::string& transport, int n, const std::string& key, const std::string& tag) {
+std::string burst_call(const std::string& transport, int n, const std::string& key, const std::string& tag,
+                       int chunk = 0) {
     return "window.__burst(" + Json(transport).dump() + ", " + std::to_string(n) + ", " + Json(key).dump() +
-           ", " + Json(tag).dump() + ")";
+           ", " + Json(tag).dump() + ", " + std::to_string(chunk) + ")";
 }
 
 std::string answered(const std::string& tag) {
@@ -203,11 +215,15 @@ void run_bursts(app::Application& application, WebKitWebView* view, const std::s
     }
     // A second burst over both transports; the window closes while its
     // answers are still on their way.
-    if (!eval_json(view, burst_call("scheme", k_calls, key, "__closing_scheme")) ||
-        !eval_json(view, burst_call("message", k_calls, key, "__closing_message"))) {
+    constexpr int chunk = 100;
+    if (!eval_json(view, burst_call("scheme", k_calls, key, "__closing_scheme", chunk)) ||
+        !eval_json(view, burst_call("message", k_calls, key, "__closing_message", chunk))) {
         fail("the closing burst did not start");
     }
     const std::string both = answered("__closing_scheme") + " + " + answered("__closing_message");
+    if (!wait_for_answers(view, both, k_calls / 2)) {
+        fail("the closing burst got no answers");
+    }
     say({{"closing_after", Json::parse(eval_json(view, both).value_or("0"), nullptr, false)},
          {"closing_of", 2 * k_calls}});
     press("<Control>w");
@@ -325,9 +341,10 @@ TEST(GtkLoad, BurstsAreAnsweredOnceAndClosingMidBurstEndsWithStatusZero) {
         EXPECT_EQ(exit_events, 1);
         for (const Json& line : run.lines) {
             if (line.contains("closing_after")) {
-                std::printf(
-                    "[gtk-load] %s: window closed after %s answers of the closing burst, exit status %d\n",
-                    row.name, line["closing_after"].dump().c_str(), run.status);
+                std::printf("[gtk-load] %s: window closed after %s of %s answers of the closing burst, exit "
+                            "status %d\n",
+                            row.name, line["closing_after"].dump().c_str(), line["closing_of"].dump().c_str(),
+                            run.status);
             }
         }
     }
