@@ -6,11 +6,9 @@
 // nor any file, and that the dashboard cannot hold back the window's close.
 
 #include "app/application.hpp"
-#include "app/build_settings.hpp"
-#include "app/shell.hpp"
-#include "app/test_hooks.hpp"
 #include "tests/gtk/attacks/agent_server.hpp"
 #include "tests/gtk/backend/harness.hpp"
+#include "tests/gtk/backend/shell_under_test.hpp"
 
 #include <cctype>
 #include <cstdio>
@@ -548,31 +546,13 @@ TEST(Attacks, TheKeyReachesNoFileAndNoStandardErrorAndTheDashboardCannotHoldTheC
 // close (a close-requested listener through the bridge, a beforeunload
 // handler), then Ctrl+W. Prints the key and each answer on standard output.
 int child_main(const std::string& origin, const std::string& pem_path) {
-    char* pem = nullptr;
-    g_file_get_contents(pem_path.c_str(), &pem, nullptr, nullptr);
-    platform::gtk::GtkPlatformSettings platform_settings;
-    platform_settings.application_id = k_child_id;
-    platform_settings.application_name = "Tavrin One";
-    const std::string pem_text = pem != nullptr ? pem : "";
-    g_free(pem);
-    platform_settings.on_network_session_created = [pem_text](void* session) {
-        trust_dashboard_certificate(session, pem_text);
-    };
-    auto made = platform::gtk::make_gtk_platform(std::move(platform_settings));
-    if (!made) {
-        std::fprintf(stderr, "%s\n", made.error().message.c_str());
-        return 2;
-    }
-    auto platform = std::move(made).value();
-
-    app::Application* application = nullptr;
-    app::TestHooks hooks;
-    hooks.observe_event = [&](const bridge::RunEvent& event) {
+    auto platform = make_shell_platform(k_child_id, read_certificate(pem_path));
+    auto on_event = [&](app::Application& application, const bridge::RunEvent& event) {
         if (event.kind != bridge::RunEvent::Kind::Ready) {
             return;
         }
-        g_app = application;
-        const std::string key = application->bridge_key();
+        g_app = &application;
+        const std::string key = application.bridge_key();
         std::string wrong = key;
         wrong[3] = wrong[3] == 'a' ? 'b' : 'a';
         auto report = [](const std::string& line) {
@@ -627,15 +607,7 @@ int child_main(const std::string& origin, const std::string& pem_path) {
                                    .value_or(""));
         press("<Control>w");
     };
-    app::BuildSettings settings;
-    settings.dashboard_url = origin + "/dashboard";
-    settings.identifier = k_child_id;
-    settings.test_hooks = &hooks;
-    auto shell = app::Shell::start(settings, *platform);
-    application = &shell->application();
-    shell->begin();
-    platform->application().run();
-    shell->finish_after_run();
+    run_shell(*platform, k_child_id, origin + "/dashboard", on_event);
     return 9; // the shell ends the process itself
 }
 
@@ -648,51 +620,20 @@ int main(int argc, char** argv) {
     if (argc > 3 && std::string(argv[1]) == "--attack-child") {
         return child_main(argv[2], argv[3]);
     }
-    ::testing::InitGoogleTest(&argc, argv);
-    auto started = support::TestDashboard::start();
-    if (!started) {
-        std::fprintf(stderr, "%s\n", started.error().message.c_str());
-        return 1;
-    }
-    auto dashboard = std::move(started).value();
-    g_dashboard = dashboard.get();
-    auto agents = AgentServer::start(dashboard->certificate());
-    if (!agents) {
-        std::fprintf(stderr, "%s\n", agents.error().message.c_str());
-        return 1;
-    }
-    g_agents = agents.value().get();
-
-    platform::gtk::GtkPlatformSettings platform_settings;
-    platform_settings.application_id = k_shell_id;
-    platform_settings.application_name = "Tavrin One";
-    const std::string pem = dashboard->certificate().certificate_pem;
-    platform_settings.on_network_session_created = [pem](void* session) {
-        trust_dashboard_certificate(session, pem);
-    };
-    auto made = platform::gtk::make_gtk_platform(std::move(platform_settings));
-    if (!made) {
-        std::fprintf(stderr, "%s\n", made.error().message.c_str());
-        return 1;
-    }
-    auto platform = std::move(made).value();
-
-    app::TestHooks hooks;
-    hooks.observe_event = [&](const bridge::RunEvent& event) {
-        if (event.kind != bridge::RunEvent::Kind::Ready) {
-            return;
+    std::unique_ptr<AgentServer> agents;
+    ShellTestProgram program;
+    program.identifier = k_shell_id;
+    program.on_started = [&agents](support::TestDashboard& dashboard, app::Application& application) {
+        g_dashboard = &dashboard;
+        g_app = &application;
+        auto started = AgentServer::start(dashboard.certificate());
+        if (!started) {
+            std::fprintf(stderr, "%s\n", started.error().message.c_str());
+            return false;
         }
-        int status = RUN_ALL_TESTS();
-        std::fflush(nullptr);
-        std::_Exit(status);
+        agents = std::move(started).value();
+        g_agents = agents.get();
+        return true;
     };
-    app::BuildSettings settings;
-    settings.dashboard_url = dashboard->url("/dashboard");
-    settings.identifier = k_shell_id;
-    settings.test_hooks = &hooks;
-    auto shell = app::Shell::start(settings, *platform);
-    g_app = &shell->application();
-    shell->begin();
-    platform->application().run();
-    return 1; // the tests end the process from inside the ready event
+    return run_tests_in_shell(argc, argv, program);
 }

@@ -6,10 +6,8 @@
 // measured: what survives is printed, not asserted.
 
 #include "app/application.hpp"
-#include "app/build_settings.hpp"
-#include "app/shell.hpp"
-#include "app/test_hooks.hpp"
 #include "tests/gtk/backend/harness.hpp"
+#include "tests/gtk/backend/shell_under_test.hpp"
 
 #include <chrono>
 #include <csignal>
@@ -206,29 +204,12 @@ int child_main(int argc, char** argv) {
     const std::string phase = argument(argc, argv, "--phase");
     const std::string ending = argument(argc, argv, "--end");
     const std::string value = argument(argc, argv, "--value");
-    char* pem = nullptr;
-    g_file_get_contents(argument(argc, argv, "--cert").c_str(), &pem, nullptr, nullptr);
-    platform::gtk::GtkPlatformSettings platform_settings;
-    platform_settings.application_id = k_data_id;
-    platform_settings.application_name = "Tavrin One";
-    platform_settings.on_network_session_created =
-        [pem = std::string(pem != nullptr ? pem : "")](void* session) {
-            trust_dashboard_certificate(session, pem);
-        };
-    g_free(pem);
-    auto made = platform::gtk::make_gtk_platform(std::move(platform_settings));
-    if (!made) {
-        fail(made.error().message);
-    }
-    auto platform = std::move(made).value();
-
-    app::Application* application = nullptr;
-    app::TestHooks hooks;
-    hooks.observe_event = [&](const bridge::RunEvent& event) {
+    auto platform = make_shell_platform(k_data_id, read_certificate(argument(argc, argv, "--cert")));
+    auto on_event = [&](app::Application& application, const bridge::RunEvent& event) {
         if (event.kind != bridge::RunEvent::Kind::Ready) {
             return;
         }
-        auto* controller = application->web_view("main");
+        auto* controller = application.web_view("main");
         WebKitWebView* view = dynamic_cast<platform::gtk::GtkWebViewImpl&>(controller->native()).native();
         if (phase == "write") {
             write_then_end(view, value, ending);
@@ -243,15 +224,7 @@ int child_main(int argc, char** argv) {
         say({{"stored", Json::parse(stored.value_or("null"), nullptr, false)}});
         press("<Control>q");
     };
-    app::BuildSettings settings;
-    settings.dashboard_url = argument(argc, argv, "--origin") + "/storage/read";
-    settings.identifier = k_data_id;
-    settings.test_hooks = &hooks;
-    auto shell = app::Shell::start(settings, *platform);
-    application = &shell->application();
-    shell->begin();
-    platform->application().run();
-    shell->finish_after_run();
+    run_shell(*platform, k_data_id, argument(argc, argv, "--origin") + "/storage/read", on_event);
     return 4; // the shell ends the process itself
 }
 

@@ -3,10 +3,8 @@
 // bridge; each answer is checked against what GTK itself reports.
 
 #include "app/application.hpp"
-#include "app/build_settings.hpp"
-#include "app/shell.hpp"
-#include "app/test_hooks.hpp"
 #include "tests/gtk/backend/harness.hpp"
+#include "tests/gtk/backend/shell_under_test.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -234,41 +232,11 @@ TEST(GtkGroups, APageMenuDeliversItsItemIdsToItsChannel) {
 int main(int argc, char** argv) {
     using namespace tavrin;
     using namespace tavrin::gtk_tests;
-    ::testing::InitGoogleTest(&argc, argv);
-    auto started = support::TestDashboard::start();
-    if (!started) {
-        std::fprintf(stderr, "%s\n", started.error().message.c_str());
-        return 1;
-    }
-    auto dashboard = std::move(started).value();
-    platform::gtk::GtkPlatformSettings gtk;
-    gtk.application_id = k_groups_id;
-    gtk.application_name = "Tavrin One";
-    const std::string pem = dashboard->certificate().certificate_pem;
-    gtk.on_network_session_created = [pem](void* session) { trust_dashboard_certificate(session, pem); };
-    auto made = platform::gtk::make_gtk_platform(std::move(gtk));
-    if (!made) {
-        std::fprintf(stderr, "%s\n", made.error().message.c_str());
-        return 2;
-    }
-    auto platform = std::move(made).value();
-
-    app::TestHooks hooks;
-    hooks.observe_event = [&](const bridge::RunEvent& event) {
-        if (event.kind != bridge::RunEvent::Kind::Ready) {
-            return;
-        }
-        int status = RUN_ALL_TESTS();
-        std::fflush(nullptr);
-        std::_Exit(status);
+    ShellTestProgram program;
+    program.identifier = k_groups_id;
+    program.on_started = [](support::TestDashboard&, app::Application& application) {
+        g_app = &application;
+        return true;
     };
-    app::BuildSettings settings;
-    settings.dashboard_url = dashboard->url("/dashboard");
-    settings.identifier = k_groups_id;
-    settings.test_hooks = &hooks;
-    auto shell = app::Shell::start(settings, *platform);
-    g_app = &shell->application();
-    shell->begin();
-    platform->application().run();
-    return 1; // the tests end the process from inside the ready event
+    return run_tests_in_shell(argc, argv, program);
 }

@@ -6,10 +6,8 @@
 // because closing the window ends it.
 
 #include "app/application.hpp"
-#include "app/build_settings.hpp"
-#include "app/shell.hpp"
-#include "app/test_hooks.hpp"
 #include "tests/gtk/backend/harness.hpp"
+#include "tests/gtk/backend/shell_under_test.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -233,44 +231,19 @@ int child_main(int argc, char** argv) {
     if (const char* calls = std::getenv("TAVRIN_GTK_LOAD_CALLS")) {
         k_calls = std::atoi(calls);
     }
-    char* pem = nullptr;
-    g_file_get_contents(argument(argc, argv, "--cert").c_str(), &pem, nullptr, nullptr);
-    platform::gtk::GtkPlatformSettings platform_settings;
-    platform_settings.application_id = k_load_id;
-    platform_settings.application_name = "Tavrin One";
-    platform_settings.on_network_session_created =
-        [pem = std::string(pem != nullptr ? pem : "")](void* session) {
-            trust_dashboard_certificate(session, pem);
-        };
-    g_free(pem);
-    auto made = platform::gtk::make_gtk_platform(std::move(platform_settings));
-    if (!made) {
-        fail(made.error().message);
-    }
-    auto platform = std::move(made).value();
-
-    app::Application* application = nullptr;
-    app::TestHooks hooks;
-    hooks.observe_event = [&](const bridge::RunEvent& event) {
+    auto platform = make_shell_platform(k_load_id, read_certificate(argument(argc, argv, "--cert")));
+    auto on_event = [&](app::Application& application, const bridge::RunEvent& event) {
         if (event.kind == bridge::RunEvent::Kind::Exit) {
             say({{"exit_event", true}});
         }
         if (event.kind != bridge::RunEvent::Kind::Ready) {
             return;
         }
-        auto* controller = application->web_view("main");
-        run_bursts(*application, dynamic_cast<platform::gtk::GtkWebViewImpl&>(controller->native()).native(),
+        auto* controller = application.web_view("main");
+        run_bursts(application, dynamic_cast<platform::gtk::GtkWebViewImpl&>(controller->native()).native(),
                    argument(argc, argv, "--url"));
     };
-    app::BuildSettings settings;
-    settings.dashboard_url = argument(argc, argv, "--url");
-    settings.identifier = k_load_id;
-    settings.test_hooks = &hooks;
-    auto shell = app::Shell::start(settings, *platform);
-    application = &shell->application();
-    shell->begin();
-    platform->application().run();
-    shell->finish_after_run();
+    run_shell(*platform, k_load_id, argument(argc, argv, "--url"), on_event);
     return 4; // the shell ends the process itself
 }
 

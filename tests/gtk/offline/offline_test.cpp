@@ -3,10 +3,8 @@
 // removing that route is what the engine sees as going offline.
 
 #include "app/application.hpp"
-#include "app/build_settings.hpp"
-#include "app/shell.hpp"
-#include "app/test_hooks.hpp"
 #include "tests/gtk/backend/harness.hpp"
+#include "tests/gtk/backend/shell_under_test.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -100,44 +98,12 @@ TEST(Offline, DroppingTheDefaultRouteShowsTheBannerAndRestoringItRemovesIt) {
 int main(int argc, char** argv) {
     using namespace tavrin;
     using namespace tavrin::gtk_tests;
-    ::testing::InitGoogleTest(&argc, argv);
-    auto started = support::TestDashboard::start();
-    if (!started) {
-        std::fprintf(stderr, "%s\n", started.error().message.c_str());
-        return 1;
-    }
-    auto dashboard = std::move(started).value();
-    g_dashboard = dashboard.get();
-    platform::gtk::GtkPlatformSettings platform_settings;
-    platform_settings.application_id = k_shell_id;
-    platform_settings.application_name = "Tavrin One";
-    const std::string pem = dashboard->certificate().certificate_pem;
-    platform_settings.on_network_session_created = [pem](void* session) {
-        trust_dashboard_certificate(session, pem);
+    ShellTestProgram program;
+    program.identifier = k_shell_id;
+    program.on_started = [](support::TestDashboard& dashboard, app::Application& application) {
+        g_dashboard = &dashboard;
+        g_app = &application;
+        return true;
     };
-    auto made = platform::gtk::make_gtk_platform(std::move(platform_settings));
-    if (!made) {
-        std::fprintf(stderr, "%s\n", made.error().message.c_str());
-        return 1;
-    }
-    auto platform = std::move(made).value();
-
-    app::TestHooks hooks;
-    hooks.observe_event = [&](const bridge::RunEvent& event) {
-        if (event.kind != bridge::RunEvent::Kind::Ready) {
-            return;
-        }
-        int status = RUN_ALL_TESTS();
-        std::fflush(nullptr);
-        std::_Exit(status);
-    };
-    app::BuildSettings settings;
-    settings.dashboard_url = dashboard->url("/dashboard");
-    settings.identifier = k_shell_id;
-    settings.test_hooks = &hooks;
-    auto shell = app::Shell::start(settings, *platform);
-    g_app = &shell->application();
-    shell->begin();
-    platform->application().run();
-    return 1; // the test ends the process from inside the ready event
+    return run_tests_in_shell(argc, argv, program);
 }

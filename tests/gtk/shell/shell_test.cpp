@@ -7,8 +7,8 @@
 #include "app/application.hpp"
 #include "app/build_settings.hpp"
 #include "app/shell.hpp"
-#include "app/test_hooks.hpp"
 #include "tests/gtk/backend/harness.hpp"
+#include "tests/gtk/backend/shell_under_test.hpp"
 
 #include <cstdio>
 #include <filesystem>
@@ -333,68 +333,42 @@ std::string argument(int argc, char** argv, const std::string& name) {
     return {};
 }
 
-std::unique_ptr<platform::Platform> make_platform(const std::string& id, const std::string& pem) {
-    platform::gtk::GtkPlatformSettings settings;
-    settings.application_id = id;
-    settings.application_name = "Tavrin One";
-    settings.on_network_session_created = [pem](void* session) { trust_dashboard_certificate(session, pem); };
-    auto made = platform::gtk::make_gtk_platform(std::move(settings));
-    if (!made) {
-        std::fprintf(stderr, "%s\n", made.error().message.c_str());
-        std::_Exit(2);
-    }
-    return std::move(made).value();
-}
-
 // One run of the shell that writes or reads the dashboard's site data and
 // then ends the way it is told: Quit (Ctrl+Q) or closing the window (Ctrl+W).
 int child_main(int argc, char** argv) {
     const std::string phase = argument(argc, argv, "--phase");
     const std::string via = argument(argc, argv, "--via");
     const std::string value = argument(argc, argv, "--value");
-    char* pem = nullptr;
-    g_file_get_contents(argument(argc, argv, "--cert").c_str(), &pem, nullptr, nullptr);
-    auto platform = make_platform(k_restart_id, pem != nullptr ? pem : "");
-    g_free(pem);
-
-    app::Application* application = nullptr;
-    app::TestHooks hooks;
-    hooks.observe_event = [&](const bridge::RunEvent& event) {
-        if (event.kind != bridge::RunEvent::Kind::Ready) {
-            return;
-        }
-        auto* controller = application->web_view("main");
-        WebKitWebView* view = dynamic_cast<platform::gtk::GtkWebViewImpl&>(controller->native()).native();
-        if (phase == "write") {
-            if (!eval_until(view, "window.__written", json_string(value))) {
-                std::_Exit(3);
+    auto platform = make_shell_platform(k_restart_id, read_certificate(argument(argc, argv, "--cert")));
+    const std::string url = argument(argc, argv, "--origin") +
+                            (phase == "write" ? "/storage/write?v=" + value : std::string("/storage/read"));
+    run_shell(
+        *platform, k_restart_id, url, [&](app::Application& application, const bridge::RunEvent& event) {
+            if (event.kind != bridge::RunEvent::Kind::Ready) {
+                return;
             }
-        } else {
-            if (!eval_until(view, "window.__stored !== undefined", "true")) {
-                std::_Exit(3);
+            auto* controller = application.web_view("main");
+            WebKitWebView* view = dynamic_cast<platform::gtk::GtkWebViewImpl&>(controller->native()).native();
+            if (phase == "write") {
+                if (!eval_until(view, "window.__written", json_string(value))) {
+                    std::_Exit(3);
+                }
+            } else {
+                if (!eval_until(view, "window.__stored !== undefined", "true")) {
+                    std::_Exit(3);
+                }
+                std::printf("%s", eval_json(view, "window.__stored").value_or("").c_str());
+                std::fflush(stdout);
             }
-            std::printf("%s", eval_json(view, "window.__stored").value_or("").c_str());
-            std::fflush(stdout);
-        }
-        press(via == "close" ? "<Control>w" : "<Control>q");
-    };
-    app::BuildSettings settings;
-    settings.dashboard_url = argument(argc, argv, "--origin") +
-                             (phase == "write" ? "/storage/write?v=" + value : std::string("/storage/read"));
-    settings.identifier = k_restart_id;
-    settings.test_hooks = &hooks;
-    auto shell = app::Shell::start(settings, *platform);
-    application = &shell->application();
-    shell->begin();
-    platform->application().run();
-    shell->finish_after_run();
+            press(via == "close" ? "<Control>w" : "<Control>q");
+        });
     return 4; // the shell ends the process itself
 }
 
 // Starts the shell while another instance with the same id runs: the system
 // hands the launch to that one, and this process ends.
 int second_launch_main(const std::string& url) {
-    auto platform = make_platform(k_shell_id, "");
+    auto platform = make_shell_platform(k_shell_id, "");
     app::BuildSettings settings;
     settings.dashboard_url = url;
     settings.identifier = k_shell_id;
@@ -414,18 +388,14 @@ int main(int argc, char** argv) {
     if (argc > 2 && std::string(argv[1]) == "--second-launch") {
         return second_launch_main(argv[2]);
     }
-    ::testing::InitGoogleTest(&argc, argv);
-    auto started = support::TestDashboard::start();
-    if (!started) {
-        std::fprintf(stderr, "%s\n", started.error().message.c_str());
-        return 1;
-    }
-    auto dashboard = std::move(started).value();
-    g_dashboard = dashboard.get();
-    auto platform = make_platform(k_shell_id, dashboard->certificate().certificate_pem);
-
-    app::TestHooks hooks;
-    hooks.observe_event = [&](const bridge::RunEvent& event) {
+    ShellTestProgram program;
+    program.identifier = k_shell_id;
+    program.on_started = [](support::TestDashboard& dashboard, app::Application& application) {
+        g_dashboard = &dashboard;
+        g_app = &application;
+        return true;
+    };
+    program.on_event = [](app::Application& application, const bridge::RunEvent& event) {
         if (event.kind == bridge::RunEvent::Kind::Reopen) {
             g_reopens.push_back(event.has_visible_windows);
         }
@@ -434,20 +404,9 @@ int main(int argc, char** argv) {
         }
         // Before the dashboard's first commit: these wait for it.
         for (int i = 1; i <= 3; ++i) {
-            g_app->web_view("main")->run_script("window.__queued = (window.__queued || []).concat(" +
-                                                std::to_string(i) + ");");
+            application.web_view("main")->run_script("window.__queued = (window.__queued || []).concat(" +
+                                                     std::to_string(i) + ");");
         }
-        int status = RUN_ALL_TESTS();
-        std::fflush(nullptr);
-        std::_Exit(status);
     };
-    app::BuildSettings settings;
-    settings.dashboard_url = dashboard->url("/dashboard");
-    settings.identifier = k_shell_id;
-    settings.test_hooks = &hooks;
-    auto shell = app::Shell::start(settings, *platform);
-    g_app = &shell->application();
-    shell->begin();
-    platform->application().run();
-    return 1; // the tests end the process from inside the ready event
+    return run_tests_in_shell(argc, argv, program);
 }

@@ -1,0 +1,50 @@
+#pragma once
+
+// The real shell as a test subject: a GTK platform that trusts the loopback
+// dashboard, a run of the shell whose events a test can watch, and the main
+// of programs whose tests run inside the running shell.
+
+#include "app/application.hpp"
+#include "bridge/run_event.hpp"
+#include "platform/platform.hpp"
+#include "tests/support/test_dashboard.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tavrin::gtk_tests {
+
+// A GTK platform named like the product that trusts `certificate_pem` for
+// the loopback dashboard (empty: nothing more). Ends the process with
+// status 2 when the platform cannot be made.
+std::unique_ptr<platform::Platform> make_shell_platform(const std::string& application_id,
+                                                        const std::string& certificate_pem);
+
+// The certificate a parent test hands its child run by path; empty when the
+// file cannot be read.
+std::string read_certificate(const std::string& path);
+
+using ShellEventObserver = std::function<void(app::Application&, const bridge::RunEvent&)>;
+
+// Starts the shell with `identifier` on `dashboard_url`, runs its loop and
+// finishes the run. `on_event` sees every run event; tests usually end the
+// process from one of them.
+void run_shell(platform::Platform& platform, const std::string& identifier, const std::string& dashboard_url,
+               const ShellEventObserver& on_event);
+
+struct ShellTestProgram {
+    std::string identifier;
+    // Once the shell exists, before its launch: the program keeps what its
+    // tests need. False ends the program with status 1.
+    std::function<bool(support::TestDashboard&, app::Application&)> on_started;
+    // Every run event, before the ready event starts the tests.
+    ShellEventObserver on_event;
+};
+
+// The main of a program whose tests run inside the real shell on the
+// loopback dashboard's "/dashboard" page: every test runs from the ready
+// event, and the process ends with the tests' status.
+int run_tests_in_shell(int argc, char** argv, const ShellTestProgram& program);
+
+} // namespace tavrin::gtk_tests
