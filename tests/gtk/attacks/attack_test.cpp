@@ -399,7 +399,7 @@ TEST(Attacks, TheDashboardCannotForgeItsOriginOrItsFrameUrl) {
 
 // ---- the key outside the page, and the close ----
 
-struct ChildRun {
+struct WatchedRun {
     bool exited = false;
     int status = -1;
     std::string out;
@@ -413,7 +413,7 @@ std::string read_file(const std::filesystem::path& path) {
 
 // Runs this program as the shell under a HOME of its own; gives up (and
 // kills it) after the guard.
-ChildRun run_child(const std::string& home) {
+WatchedRun run_child(const std::string& home) {
     const std::string self = g_file_read_link("/proc/self/exe", nullptr);
     GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
     g_subprocess_launcher_setenv(launcher, "HOME", home.c_str(), TRUE);
@@ -430,7 +430,7 @@ ChildRun run_child(const std::string& home) {
     GSubprocess* child = g_subprocess_launcher_spawn(launcher, &error, self.c_str(), "--attack-child",
                                                      origin.c_str(), pem.c_str(), nullptr);
     g_object_unref(launcher);
-    ChildRun run;
+    WatchedRun run;
     if (child == nullptr) {
         ADD_FAILURE() << error->message;
         g_error_free(error);
@@ -490,7 +490,7 @@ TEST(Attacks, TheKeyReachesNoFileAndNoStandardErrorAndTheDashboardCannotHoldTheC
     const std::filesystem::path home = root / "home";
     std::filesystem::create_directories(home);
 
-    const ChildRun run = run_child(home.string());
+    const WatchedRun run = run_child(home.string());
     EXPECT_TRUE(run.exited) << "the shell did not end after Ctrl+W:\n" << run.out << run.err;
     EXPECT_EQ(run.status, 0) << run.out << run.err;
 

@@ -11,6 +11,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/wait.h>
+
+#include <glib.h>
 
 namespace tavrin::gtk_tests {
 
@@ -30,6 +33,53 @@ std::unique_ptr<platform::Platform> make_shell_platform(const std::string& appli
         std::_Exit(2);
     }
     return std::move(made).value();
+}
+
+ChildRun run_this_program(const std::vector<std::string>& arguments, const std::string& home) {
+    char* self = g_file_read_link("/proc/self/exe", nullptr);
+    std::vector<char*> argv{self};
+    for (const auto& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    char** environment = g_get_environ();
+    if (!home.empty()) {
+        environment = g_environ_setenv(environment, "HOME", home.c_str(), TRUE);
+        environment = g_environ_setenv(environment, "XDG_DATA_HOME", (home + "/.local/share").c_str(), TRUE);
+        environment = g_environ_setenv(environment, "XDG_CACHE_HOME", (home + "/.cache").c_str(), TRUE);
+        environment = g_environ_setenv(environment, "XDG_CONFIG_HOME", (home + "/.config").c_str(), TRUE);
+    }
+    ChildRun run;
+    char* out = nullptr;
+    char* err = nullptr;
+    int wait_status = 0;
+    if (self != nullptr && g_spawn_sync(nullptr, argv.data(), environment, G_SPAWN_DEFAULT, nullptr, nullptr,
+                                        &out, &err, &wait_status, nullptr)) {
+        run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    }
+    g_strfreev(environment);
+    g_free(self);
+    run.out = out != nullptr ? out : "";
+    run.err = err != nullptr ? err : "";
+    g_free(out);
+    g_free(err);
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        auto parsed = nlohmann::json::parse(line, nullptr, false);
+        if (!parsed.is_discarded()) {
+            run.lines.push_back(std::move(parsed));
+        }
+    }
+    return run;
+}
+
+std::string argument(int argc, char** argv, const std::string& name) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (argv[i] == name) {
+            return argv[i + 1];
+        }
+    }
+    return {};
 }
 
 std::string read_certificate(const std::string& path) {

@@ -11,7 +11,9 @@
 
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace tavrin::gtk_tests {
 
@@ -20,6 +22,22 @@ namespace tavrin::gtk_tests {
 // status 2 when the platform cannot be made.
 std::unique_ptr<platform::Platform> make_shell_platform(const std::string& application_id,
                                                         const std::string& certificate_pem);
+
+// Child runs: a test program starts itself again as one run of the shell
+// (a restart keeps the same HOME) and reads what that run reports.
+struct ChildRun {
+    int status = -1; // the exit status, 128 + the signal, or -1 when it did not start
+    std::string out;
+    std::string err;
+    std::vector<nlohmann::json> lines; // the lines of `out` that are JSON
+};
+
+// Runs this program with `arguments` and waits for it; with a `home`, the
+// run's HOME and XDG directories lie under it.
+ChildRun run_this_program(const std::vector<std::string>& arguments, const std::string& home = {});
+
+// The value after `name` among a child run's arguments; empty when absent.
+std::string argument(int argc, char** argv, const std::string& name);
 
 // The certificate a parent test hands its child run by path; empty when the
 // file cannot be read.

@@ -109,15 +109,6 @@ bool alive(pid_t pid) {
 
 // ---- the child: one run of the shell ----
 
-std::string argument(int argc, char** argv, const std::string& name) {
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (argv[i] == name) {
-            return argv[i + 1];
-        }
-    }
-    return {};
-}
-
 void say(const Json& line) {
     std::printf("%s\n", line.dump().c_str());
     std::fflush(stdout);
@@ -230,46 +221,6 @@ int child_main(int argc, char** argv) {
 
 // ---- the parent ----
 
-struct ChildRun {
-    int status = -1; // exit status, or 128 + signal
-    std::vector<Json> lines;
-    std::string err;
-};
-
-ChildRun run_child(const std::string& home, const std::vector<std::string>& arguments) {
-    std::string self = g_file_read_link("/proc/self/exe", nullptr);
-    std::vector<const char*> argv{self.c_str()};
-    for (const auto& a : arguments) {
-        argv.push_back(a.c_str());
-    }
-    argv.push_back(nullptr);
-    gchar** environment = g_get_environ();
-    environment = g_environ_setenv(environment, "HOME", home.c_str(), TRUE);
-    environment = g_environ_setenv(environment, "XDG_DATA_HOME", (home + "/.local/share").c_str(), TRUE);
-    environment = g_environ_setenv(environment, "XDG_CACHE_HOME", (home + "/.cache").c_str(), TRUE);
-    environment = g_environ_setenv(environment, "XDG_CONFIG_HOME", (home + "/.config").c_str(), TRUE);
-    ChildRun run;
-    char* out = nullptr;
-    char* err = nullptr;
-    int wait_status = 0;
-    if (g_spawn_sync(nullptr, const_cast<char**>(argv.data()), environment, G_SPAWN_DEFAULT, nullptr, nullptr,
-                     &out, &err, &wait_status, nullptr)) {
-        run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    }
-    g_strfreev(environment);
-    std::istringstream lines(out != nullptr ? out : "");
-    for (std::string line; std::getline(lines, line);) {
-        auto parsed = Json::parse(line, nullptr, false);
-        if (!parsed.is_discarded()) {
-            run.lines.push_back(parsed);
-        }
-    }
-    run.err = err != nullptr ? err : "";
-    g_free(out);
-    g_free(err);
-    return run;
-}
-
 Json field(const ChildRun& run, const std::string& name) {
     for (const auto& line : run.lines) {
         if (line.contains(name)) {
@@ -315,8 +266,9 @@ TEST(DataSurvival, SiteDataWrittenJustBeforeTheEndIsThereAfterARestart) {
         std::filesystem::create_directories(home);
         const std::string value = std::string(row.ending) + "-" + std::to_string(getpid());
 
-        ChildRun writer = run_child(home, {"--phase", "write", "--end", row.ending, "--origin", origin,
-                                           "--cert", cert, "--value", value});
+        ChildRun writer = run_this_program(
+            {"--phase", "write", "--end", row.ending, "--origin", origin, "--cert", cert, "--value", value},
+            home);
         ASSERT_EQ(writer.status, row.writer_status)
             << writer.err << (writer.lines.empty() ? "" : writer.lines.back().dump());
         ASSERT_TRUE(field(writer, "failed").is_null()) << field(writer, "failed");
@@ -334,8 +286,8 @@ TEST(DataSurvival, SiteDataWrittenJustBeforeTheEndIsThereAfterARestart) {
             }
         }
 
-        ChildRun reader = run_child(
-            home, {"--phase", "read", "--end", "quit", "--origin", origin, "--cert", cert, "--value", value});
+        ChildRun reader = run_this_program(
+            {"--phase", "read", "--end", "quit", "--origin", origin, "--cert", cert, "--value", value}, home);
         ASSERT_EQ(reader.status, 0) << reader.err;
         const Json stored = field(reader, "stored");
         ASSERT_TRUE(stored.is_object()) << reader.err;

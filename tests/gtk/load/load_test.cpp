@@ -139,15 +139,6 @@ void say(const Json& line) {
     std::_Exit(3);
 }
 
-std::string argument(int argc, char** argv, const std::string& name) {
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (argv[i] == name) {
-            return argv[i + 1];
-        }
-    }
-    return {};
-}
-
 std::string burst_call(const std::string& transport, int n, const std::string& key, const std::string& tag,
                        int chunk = 0) {
     return "window.__burst(" + Json(transport).dump() + ", " + std::to_string(n) + ", " + Json(key).dump() +
@@ -247,35 +238,8 @@ int child_main(int argc, char** argv) {
     return 4; // the shell ends the process itself
 }
 
-struct ChildRun {
-    int status = -1;
-    std::vector<Json> lines;
-    std::string err;
-};
-
 ChildRun run_child(const std::string& url) {
-    std::string self = g_file_read_link("/proc/self/exe", nullptr);
-    const std::string cert = g_dashboard->certificate().certificate_path;
-    const char* argv[] = {self.c_str(), "--child", "--url", url.c_str(), "--cert", cert.c_str(), nullptr};
-    ChildRun run;
-    char* out = nullptr;
-    char* err = nullptr;
-    int wait_status = 0;
-    if (g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &out,
-                     &err, &wait_status, nullptr)) {
-        run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    }
-    std::istringstream lines(out != nullptr ? out : "");
-    for (std::string line; std::getline(lines, line);) {
-        auto parsed = Json::parse(line, nullptr, false);
-        if (!parsed.is_discarded()) {
-            run.lines.push_back(parsed);
-        }
-    }
-    run.err = err != nullptr ? err : "";
-    g_free(out);
-    g_free(err);
-    return run;
+    return run_this_program({"--child", "--url", url, "--cert", g_dashboard->certificate().certificate_path});
 }
 
 TEST(GtkLoad, BurstsAreAnsweredOnceAndClosingMidBurstEndsWithStatusZero) {

@@ -272,31 +272,9 @@ TEST(Shell, ASecondLaunchIsTheReopenAndOpensNoSecondWindow) {
     EXPECT_NE(g_app->window("main"), nullptr);
 }
 
-struct ChildRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 ChildRun run_phase(const std::string& phase, const std::string& via, const std::string& value) {
-    std::string pem_path = g_dashboard->certificate().certificate_path;
-    std::string self = g_file_read_link("/proc/self/exe", nullptr);
-    std::string origin = g_dashboard->origin();
-    const char* argv[] = {self.c_str(),   "--phase", phase.c_str(),    "--via",   via.c_str(),   "--origin",
-                          origin.c_str(), "--cert",  pem_path.c_str(), "--value", value.c_str(), nullptr};
-    ChildRun run;
-    char* out = nullptr;
-    char* err = nullptr;
-    int wait_status = 0;
-    if (g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &out,
-                     &err, &wait_status, nullptr)) {
-        run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    }
-    run.out = out != nullptr ? out : "";
-    run.err = err != nullptr ? err : "";
-    g_free(out);
-    g_free(err);
-    return run;
+    return run_this_program({"--phase", phase, "--via", via, "--origin", g_dashboard->origin(), "--cert",
+                             g_dashboard->certificate().certificate_path, "--value", value});
 }
 
 TEST(Shell, SiteDataSurvivesARestartAfterQuitAndAfterClosingTheWindow) {
@@ -323,15 +301,6 @@ TEST(Shell, SiteDataSurvivesARestartAfterQuitAndAfterClosingTheWindow) {
 }
 
 // ---- child side ----
-
-std::string argument(int argc, char** argv, const std::string& name) {
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (argv[i] == name) {
-            return argv[i + 1];
-        }
-    }
-    return {};
-}
 
 // One run of the shell that writes or reads the dashboard's site data and
 // then ends the way it is told: Quit (Ctrl+Q) or closing the window (Ctrl+W).
