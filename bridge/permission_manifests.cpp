@@ -4,6 +4,7 @@
 
 #include "bridge/permission_table.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
@@ -170,6 +171,18 @@ PermissionManifest group_manifest(const GroupCommands& group) {
 }
 
 } // namespace
+
+bool is_group_command(std::string_view group, std::string_view command) {
+    for (const auto& commands : group_commands()) {
+        if (commands.group != group)
+            continue;
+        return std::find(commands.granted.begin(), commands.granted.end(), command) !=
+                   commands.granted.end() ||
+               std::find(commands.not_granted.begin(), commands.not_granted.end(), command) !=
+                   commands.not_granted.end();
+    }
+    return false;
+}
 
 std::map<std::string, PermissionManifest> build_manifests() {
     std::map<std::string, PermissionManifest> manifests;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavrin::bridge {
@@ -73,6 +74,10 @@ private:
 
 // The ten manifests of the built-in command groups, keyed by name.
 std::map<std::string, PermissionManifest> build_manifests();
+
+// Whether `command` belongs to the built-in group `group` ("menu"), granted
+// or not: the groups answer exactly the commands their manifests name.
+bool is_group_command(std::string_view group, std::string_view command);
 
 // Resolves the capability against table.manifests and adds one grant per
 // command to table.allowed / table.denied. Fails on a permission or set the

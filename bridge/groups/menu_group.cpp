@@ -4,6 +4,7 @@
 #include "bridge/groups/arguments.hpp"
 #include "bridge/groups/image_group.hpp"
 #include "bridge/groups/shell_access.hpp"
+#include "bridge/permission_table.hpp"
 #include "menu/default_menu_bar.hpp"
 #include "menu/label_text.hpp"
 #include "menu/menu_event.hpp"
@@ -677,35 +678,8 @@ base::Result<Json> MenuGroup::Call::run(std::string_view command) {
     return base::Error{"menu", "Command " + std::string(command) + " not found"};
 }
 
-namespace {
-
-constexpr std::array<std::string_view, 22> kCommands = {"new",
-                                                        "append",
-                                                        "prepend",
-                                                        "insert",
-                                                        "remove",
-                                                        "remove_at",
-                                                        "items",
-                                                        "get",
-                                                        "popup",
-                                                        "create_default",
-                                                        "set_as_app_menu",
-                                                        "set_as_window_menu",
-                                                        "text",
-                                                        "set_text",
-                                                        "is_enabled",
-                                                        "set_enabled",
-                                                        "set_accelerator",
-                                                        "set_as_windows_menu_for_nsapp",
-                                                        "set_as_help_menu_for_nsapp",
-                                                        "is_checked",
-                                                        "set_checked",
-                                                        "set_icon"};
-
-} // namespace
-
 bool MenuGroup::handle(std::string_view command_name, Invocation&& invocation) {
-    if (std::find(kCommands.begin(), kCommands.end(), command_name) == kCommands.end())
+    if (!is_group_command("menu", command_name))
         return false;
     Call call(*this, invocation, command_name);
     answer(std::move(invocation.reply), call.run(command_name));
