@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -144,45 +145,55 @@ TEST(Process, ClosingTheWindowAnyWayEndsWithZeroAfterOneExitSequence) {
     }
 }
 
-TEST(Process, QuitWhileMinimisedEndsAtOnceWithZeroAndNoCloseRequest) {
-    const Outcome outcome = run_scenario("quit-minimised");
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(count_lines(outcome.out, "event exit"), 1u) << outcome.out;
-    EXPECT_EQ(count_lines(outcome.out, "event close-requested"), 0u) << outcome.out;
-    EXPECT_EQ(count_lines(outcome.out, "event destroyed"), 0u) << outcome.out;
-    EXPECT_TRUE(outcome.err.empty()) << outcome.err;
-}
-
-TEST(Process, CloseWindowWhileTheAboutPanelIsKeyClosesOnlyThePanel) {
-    const Outcome outcome = run_scenario("about-then-close-window");
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(count_lines(outcome.out, "about-panel closed"), 1u) << outcome.out;
-    EXPECT_EQ(count_lines(outcome.out, "main-window open"), 1u) << outcome.out;
-    EXPECT_EQ(count_lines(outcome.out, "event close-requested"), 0u) << outcome.out;
-    EXPECT_EQ(count_lines(outcome.out, "event exit"), 1u) << outcome.out;
-}
-
-TEST(Process, APageListeningForTheCloseHoldsItUntilItLetsGo) {
-    const Outcome outcome = run_scenario("close-held-by-page");
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(count_lines(outcome.out, "main-window open"), 1u) << outcome.out;
-    EXPECT_EQ(count_lines(outcome.out, "page heard shell://close-requested"), 1u) << outcome.out;
-    EXPECT_EQ(count_lines(outcome.out, "event close-requested"), 2u) << outcome.out;
-    EXPECT_EQ(count_lines(outcome.out, "event destroyed"), 1u) << outcome.out;
-    EXPECT_EQ(count_lines(outcome.out, "event exit"), 1u) << outcome.out;
-}
-
-TEST(Process, TheDashboardCannotHoldTheClose) {
-    const Outcome outcome = run_scenario("dashboard-cannot-hold-close");
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(count_lines(outcome.out, "page refused Command plugin:event|listen not allowed by ACL"), 1u)
-        << outcome.out;
-    EXPECT_EQ(count_lines(outcome.out, "event close-requested"), 1u) << outcome.out;
-    EXPECT_EQ(count_lines(outcome.out, "event exit"), 1u) << outcome.out;
+// Each ending ends with status 0 and exactly these lines on standard output.
+TEST(Process, EndingsRunTheirEventsExactlyOnceAndExitWithZero) {
+    struct Lines {
+        const char* line;
+        std::size_t count;
+    };
+    struct Row {
+        const char* what;
+        const char* scenario;
+        std::vector<Lines> lines;
+        bool nothing_on_stderr = false;
+    };
+    const Row rows[] = {
+        {"Quit while minimised ends at once, without a close request",
+         "quit-minimised",
+         {{"event exit", 1}, {"event close-requested", 0}, {"event destroyed", 0}},
+         true},
+        {"Close Window while the About panel is key closes only the panel",
+         "about-then-close-window",
+         {{"about-panel closed", 1},
+          {"main-window open", 1},
+          {"event close-requested", 0},
+          {"event exit", 1}}},
+        {"a page listening for the close holds it until it lets go",
+         "close-held-by-page",
+         {{"main-window open", 1},
+          {"page heard shell://close-requested", 1},
+          {"event close-requested", 2},
+          {"event destroyed", 1},
+          {"event exit", 1}}},
+        {"the dashboard cannot hold the close",
+         "dashboard-cannot-hold-close",
+         {{"page refused Command plugin:event|listen not allowed by ACL", 1},
+          {"event close-requested", 1},
+          {"event exit", 1}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Outcome outcome = run_scenario(row.scenario);
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.status, 0);
+        for (const Lines& expected : row.lines) {
+            EXPECT_EQ(count_lines(outcome.out, expected.line), expected.count) << expected.line << "\n"
+                                                                               << outcome.out;
+        }
+        if (row.nothing_on_stderr) {
+            EXPECT_TRUE(outcome.err.empty()) << outcome.err;
+        }
+    }
 }
 
 } // namespace
