@@ -55,16 +55,6 @@ std::string encode_path(std::string_view command) {
     return out;
 }
 
-std::optional<std::string> header_of(const platform::SchemeResponse& response, std::string_view name) {
-    for (const auto& [key, value] : response.headers) {
-        if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
-                return std::tolower(a) == std::tolower(b);
-            }))
-            return value;
-    }
-    return std::nullopt;
-}
-
 class Attack : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -95,7 +85,7 @@ protected:
         const std::string text(response->body.begin(), response->body.end());
         if (response->status != 200)
             return "http " + std::to_string(response->status) + ": " + text;
-        const auto outcome = header_of(*response, bridge::wire::ResponseHeader);
+        const auto outcome = response_header(*response, bridge::wire::ResponseHeader);
         const auto value = nlohmann::json::parse(text, nullptr, false);
         if (outcome == "error" && value.is_string())
             return "error: " + value.get<std::string>();
@@ -484,7 +474,7 @@ TEST_F(Attack, EncodedTraversalOnTheLocalOriginServesOnlyTheEmbeddedPage) {
         ASSERT_TRUE(shell.platform.app().spin_until([&] { return response.has_value(); }));
         EXPECT_EQ(response->status, 200);
         EXPECT_EQ(response->body, page);
-        EXPECT_EQ(header_of(*response, "access-control-allow-origin"), "https://dashboard.test");
+        EXPECT_EQ(response_header(*response, "access-control-allow-origin"), "https://dashboard.test");
     }
 }
 

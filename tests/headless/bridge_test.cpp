@@ -14,16 +14,6 @@ std::string body_text(const platform::SchemeResponse& response) {
     return std::string(response.body.begin(), response.body.end());
 }
 
-std::optional<std::string> header(const platform::SchemeResponse& response, std::string_view name) {
-    for (const auto& [key, value] : response.headers) {
-        if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
-                return std::tolower(a) == std::tolower(b);
-            }))
-            return value;
-    }
-    return std::nullopt;
-}
-
 struct Call {
     const char* scenario;
     const char* page_url; // the calling page: frame URL or Origin header
@@ -79,7 +69,7 @@ TEST_F(BridgeTest, CustomSchemeTransport) {
             view->send_scheme_request("ipc", request, [&](platform::SchemeResponse r) { response = r; }));
         ASSERT_TRUE(shell.platform.app().spin_until([&] { return response.has_value(); }));
         EXPECT_EQ(response->status, 200);
-        EXPECT_EQ(header(*response, bridge::wire::ResponseHeader), call.expected_outcome);
+        EXPECT_EQ(response_header(*response, bridge::wire::ResponseHeader), call.expected_outcome);
         EXPECT_EQ(nlohmann::json::parse(body_text(*response)), call.expected_value);
     }
 }

@@ -8,9 +8,11 @@
 #include "platform/headless/headless_platform.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavrin::testing {
@@ -22,6 +24,19 @@ using platform::headless::HeadlessWebView;
 using platform::headless::HeadlessWindow;
 
 inline constexpr const char* kTestDashboardUrl = "https://dashboard.test/dashboard";
+
+// A response header by name; header names are case-insensitive.
+inline std::optional<std::string> response_header(const platform::SchemeResponse& response,
+                                                  std::string_view name) {
+    for (const auto& [key, value] : response.headers) {
+        if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
+            return value;
+    }
+    return std::nullopt;
+}
 
 class ShellHarness {
 public:

@@ -120,6 +120,18 @@ void run_shell(platform::Platform& platform, const std::string& identifier, cons
     shell->finish_after_run();
 }
 
+int run_tests_beside_dashboard(int argc, char** argv, support::TestDashboard*& dashboard) {
+    ::testing::InitGoogleTest(&argc, argv);
+    auto started = support::TestDashboard::start();
+    if (!started) {
+        std::fprintf(stderr, "%s\n", started.error().message.c_str());
+        return 1;
+    }
+    auto running = std::move(started).value();
+    dashboard = running.get();
+    return RUN_ALL_TESTS();
+}
+
 int run_tests_in_shell(int argc, char** argv, const ShellTestProgram& program) {
     ::testing::InitGoogleTest(&argc, argv);
     auto started = support::TestDashboard::start();

@@ -23,6 +23,10 @@ namespace tavrin::gtk_tests {
 std::unique_ptr<platform::Platform> make_shell_platform(const std::string& application_id,
                                                         const std::string& certificate_pem);
 
+// The main of a program whose tests start the shell as child runs: every
+// test runs with the loopback dashboard up, reachable through `dashboard`.
+int run_tests_beside_dashboard(int argc, char** argv, support::TestDashboard*& dashboard);
+
 // Child runs: a test program starts itself again as one run of the shell
 // (a restart keeps the same HOME) and reads what that run reports.
 struct ChildRun {

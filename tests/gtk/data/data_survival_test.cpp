@@ -320,13 +320,5 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--phase") {
         return child_main(argc, argv);
     }
-    ::testing::InitGoogleTest(&argc, argv);
-    auto started = tavrin::support::TestDashboard::start();
-    if (!started) {
-        std::fprintf(stderr, "%s\n", started.error().message.c_str());
-        return 1;
-    }
-    auto dashboard = std::move(started).value();
-    g_dashboard = dashboard.get();
-    return RUN_ALL_TESTS();
+    return run_tests_beside_dashboard(argc, argv, g_dashboard);
 }
